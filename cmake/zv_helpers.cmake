@@ -1,0 +1,53 @@
+# Helpers for the test tiers.
+#
+# zv_native_test(name SOURCES ...)       GoogleTest on Linux against zvcore (ASan/UBSan when ZV_SANITIZE).
+# zv_wine_test(name SOURCES ... [PRINTER 127.0.0.N] [LIBS ...] [STANDALONE])
+#     STANDALONE: not linked against svcobj.dll (the test loads it itself).
+#     GoogleTest cross-built for Windows and run by ctest under Wine. With PRINTER the
+#     virtual printer is started on that loopback address for the test's duration and
+#     the test sees ZV_PRINTER_ADDR (and ZV_PRINTER_CONTROL, host:port of its control channel).
+
+set(ZV_VPRINTER "${CMAKE_SOURCE_DIR}/build/native/tools/vprinter/vprinter" CACHE FILEPATH
+    "Native virtual printer used by the Windows tests")
+
+function(zv_native_test name)
+  if(WIN32 OR NOT ZV_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(GTest REQUIRED)
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE zvcore GTest::gtest GTest::gtest_main ${T_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+endfunction()
+
+if(WIN32 AND ZV_TESTS AND NOT TARGET gtest)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()
+
+function(zv_wine_test name)
+  if(NOT WIN32 OR NOT ZV_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "STANDALONE" "PRINTER" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  # Against svcobj.dll's exports, as an application would; LIBS may add zvcore
+  # for tests that need the core's internals linked in.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  if(NOT T_STANDALONE)
+    target_link_libraries(${name} PRIVATE svcobj)
+  endif()
+  target_link_libraries(${name} PRIVATE gtest gmock gtest_main ${T_LIBS} ${ZV_STATIC_LINK})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  add_dependencies(${name} svcobj_copy)
+  if(T_PRINTER)
+    add_test(NAME ${name}
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/with-vprinter.sh ${T_PRINTER} ${ZV_VPRINTER}
+              ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT 120)
+endfunction()

@@ -1,0 +1,104 @@
+#pragma once
+// The process-wide diagnostic log: callers queue lines, one writer thread
+// stamps them with the local time and appends them to the log file.
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <fstream>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+enum LogLevel : int {
+    LOG_NONE = 0,
+    LOG_CRITICAL = 1,
+    LOG_WARNINGS = 2,
+    LOG_INFO = 3,
+    LOG_FUNCTION_TRACE = 4,
+    LOG_FUNCTION_DATA = 5,
+    LOG_FUNCTION_ALL = 6,
+};
+
+struct LogRecord {
+    int level = 0;
+    std::string message;
+    std::string source;
+};
+
+struct LogTime {
+    int year = 0, month = 0, day = 0;
+    int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+
+// "MM/DD/YYYY HH:MM:SS.mmm  L   Source          message" (no newline).
+std::string FormatLogLine(const LogRecord& record, const LogTime& time);
+LogTime CurrentLogTime();
+
+// Log file for a LogLocation value: drives C: to I:, anything else is C:.
+std::string LogFilePath(int location);
+
+// Hex dumps of outgoing command bytes and of received UTF-16 text.
+std::string FormatCmdDump(const std::uint8_t* bytes, std::size_t length);
+std::string FormatDataDump(std::u16string_view text);
+
+class CLog {
+public:
+    virtual ~CLog() = default;
+    virtual void SetLogLevel(int level) = 0;
+    virtual void Log(int level, std::string source, std::string message) = 0;
+};
+
+class CFileLog : public CLog {
+public:
+    explicit CFileLog(const std::string& unusedPath = LogFilePath(0));
+    ~CFileLog() override;
+    CFileLog(const CFileLog&) = delete;
+    CFileLog& operator=(const CFileLog&) = delete;
+
+    void SetLogLevel(int level) override;
+    void Log(int level, std::string source, std::string message) override;
+    virtual void OpenLogFile(int location);
+
+    // Opens an explicit path; OpenLogFile maps the location to its drive.
+    void OpenLogFilePath(const std::string& path);
+    int GetLogLevel() const { return m_level.load(std::memory_order_relaxed); }
+    int GetLocation() const { return m_location; }
+    bool IsFileOpen();
+    // Stops the writer: queued lines are written if that takes less than
+    // timeoutMs, the rest are lost. Called by the destructor.
+    void Shutdown(int timeoutMs = 1000);
+    // At process exit Windows has already ended the writer thread: write
+    // what is queued on the caller's thread instead of waiting for it.
+    void ShutdownAtProcessExit();
+
+private:
+    void StartWriter();
+    void WriterLoop();
+    void WriteRecord(const LogRecord& record);
+    void CloseFile();
+
+    std::deque<LogRecord> m_queue;
+    std::ofstream m_file;
+    std::atomic<int> m_level{0};
+    int m_location = 0;
+    std::timed_mutex m_lock;      // queue and flags
+    std::timed_mutex m_fileLock;  // the stream
+    std::condition_variable_any m_dataEvent;
+    std::condition_variable_any m_finishedEvent;
+    bool m_stop = false;
+    bool m_finished = false;
+    bool m_shutDown = false;
+    bool m_running = false;
+    std::once_flag m_writerOnce;
+    std::thread m_writer;
+};
+
+extern CFileLog g_fileLog;
+
+// Level-5 dumps through g_fileLog (sources "dumpCmd" and "dumpData").
+void dumpCmd(const std::uint8_t* bytes, std::size_t length);
+void dumpData(std::u16string_view text);

@@ -1,0 +1,20 @@
+#pragma once
+// OPOS result codes, with their standard names and values.
+
+constexpr long OPOS_SUCCESS = 0;
+constexpr long OPOS_E_CLOSED = 101;
+constexpr long OPOS_E_CLAIMED = 102;
+constexpr long OPOS_E_NOTCLAIMED = 103;
+constexpr long OPOS_E_NOSERVICE = 104;
+constexpr long OPOS_E_DISABLED = 105;
+constexpr long OPOS_E_ILLEGAL = 106;
+constexpr long OPOS_E_NOHARDWARE = 107;
+constexpr long OPOS_E_OFFLINE = 108;
+constexpr long OPOS_E_NOEXIST = 109;
+constexpr long OPOS_E_EXISTS = 110;
+constexpr long OPOS_E_FAILURE = 111;
+constexpr long OPOS_E_TIMEOUT = 112;
+constexpr long OPOS_E_BUSY = 113;
+constexpr long OPOS_E_EXTENDED = 114;
+
+constexpr long OPOS_ORS_CONFIG = 403;
