@@ -282,6 +282,28 @@ bool ConvertToRaster(const PixelView& source, int width, bool reverseRows, Raste
         if (!ScaleBicubic(grey, width, ScaledHeight(grey.width, grey.height, width), scaled)) return false;
         grey = std::move(scaled);
     }
-    DitherOrdered(grey);
-    return PackRaster(grey, reverseRows, out);
+    // Dither and pack in one pass over the grey image: the same dots as
+    // DitherOrdered followed by PackRaster, without the dot image between.
+    const int w = grey.width, h = grey.height;
+    const int X = (w + 7) / 8;
+    const int Y = ((h + 7) / 8) * 8;
+    if (!Allocate(out.bytes, static_cast<std::size_t>(X) * Y)) return false;
+    out.bytesPerRow = X;
+    out.rows = Y;
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t threshold[16];
+        for (int k = 0; k < 16; ++k) threshold[k] = kDither.t[k][y & 15];
+        const std::uint8_t* src = &grey.pixels[static_cast<std::size_t>(y) * w];
+        std::uint8_t* dst = &out.bytes[static_cast<std::size_t>(reverseRows ? h - 1 - y : y) * X];
+        int x = 0;
+        for (int b = 0; b < w / 8; ++b, x += 8) {
+            const std::uint8_t* t = threshold + (x & 8);
+            std::uint8_t v = 0;
+            for (int k = 0; k < 8; ++k) v = static_cast<std::uint8_t>(v | ((t[k] >= src[x + k] ? 1 : 0) << (7 - k)));
+            dst[b] = v;
+        }
+        for (; x < w; ++x)
+            if (threshold[x & 15] >= src[x]) dst[x >> 3] = static_cast<std::uint8_t>(dst[x >> 3] | (0x80 >> (x & 7)));
+    }
+    return true;
 }

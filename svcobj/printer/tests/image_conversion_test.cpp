@@ -235,6 +235,31 @@ TEST(ScaleBicubic, RefusesSizesItCannotMake) {
     EXPECT_FALSE(ScaleBicubic(Grey(2, 2, {0, 0, 0, 0}), 1 << 20, 1 << 20, out));
 }
 
+TEST(ConvertToRaster, GivesTheDotsOfTheSeparateSteps) {
+    std::mt19937 rng(11);
+    const int sizes[][3] = {{37, 19, 37}, {64, 40, 29}, {13, 7, 50}};
+    for (const auto& s : sizes) {
+        std::vector<std::uint8_t> bits(static_cast<std::size_t>(s[0]) * 4 * s[1]);
+        for (auto& b : bits) b = static_cast<std::uint8_t>(rng());
+        PixelView view{s[0], s[1], s[0] * 4, 32, bits.data()};
+        for (bool reverse : {false, true}) {
+            GreyImage grey, scaled;
+            ASSERT_TRUE(ReadGreyImage(view, grey));
+            if (s[2] != s[0]) {
+                ASSERT_TRUE(ScaleBicubic(grey, s[2], ScaledHeight(s[0], s[1], s[2]), scaled));
+                grey = scaled;
+            }
+            DitherOrdered(grey);
+            RasterImage separate, fused;
+            ASSERT_TRUE(PackRaster(grey, reverse, separate));
+            ASSERT_TRUE(ConvertToRaster(view, s[2], reverse, fused));
+            EXPECT_EQ(fused.bytesPerRow, separate.bytesPerRow);
+            EXPECT_EQ(fused.rows, separate.rows);
+            EXPECT_EQ(fused.bytes, separate.bytes) << s[0] << "x" << s[1] << " at " << s[2] << (reverse ? " reversed" : "");
+        }
+    }
+}
+
 TEST(ScaledHeight, KeepsProportionsAndTruncates) {
     EXPECT_EQ(ScaledHeight(100, 50, 200), 100);
     EXPECT_EQ(ScaledHeight(1152, 1600, 576), 800);
