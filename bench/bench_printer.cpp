@@ -10,6 +10,7 @@
 
 #include "svcobj/printer/cmd.h"
 #include "svcobj/printer/image_conversion.h"
+#include "svcobj/printer/opos_data_parser.h"
 
 namespace {
 
@@ -75,6 +76,19 @@ void BM_TextLineWithPrintJobPrefix(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TextLineWithPrintJobPrefix)->Unit(benchmark::kNanosecond);
+
+// A receipt line with the usual sequences through a fresh parser, as an
+// immediate PrintNormal call does it.
+void BM_ParseReceiptLine(benchmark::State& state) {
+    const std::string line = "\x1b|cA\x1b|bC\x1b|2CTOTAL\x1b|1C      \x1b|uC12.50\x1b|!uC\x1b|!bC\n\x1b|2lF";
+    EscCmd cmd;
+    for (auto _ : state) {
+        cmd.Clear();
+        OposDataParser parser(1);
+        benchmark::DoNotOptimize(parser.OposCmdAndDataParing(line, cmd));
+    }
+}
+BENCHMARK(BM_ParseReceiptLine)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 

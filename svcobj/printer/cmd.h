@@ -100,7 +100,7 @@ private:
     int m_capacity;
 };
 
-class ZV_EXPORT EscCmd final : public Cmd {
+class ZV_EXPORT EscCmd : public Cmd {
 public:
     int Initialize() override;
     int RequestPrinterIds() override;
