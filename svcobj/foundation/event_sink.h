@@ -8,6 +8,13 @@
 
 struct IDispatch;
 
+// Messages the delivery thread sends to a service object's hidden window, so
+// that data and error events reach the Control Object on the object's thread
+// (WM_USER + 101, + 102, + 104).
+constexpr unsigned WM_SO_DATA = 0x0400 + 101;
+constexpr unsigned WM_SO_ERROR = 0x0400 + 102;
+constexpr unsigned WM_SO_OUTPUTCOMPLETE = 0x0400 + 104;
+
 class ZV_EXPORT CEventSink {
 public:
     enum Callback { SO_DATA, SO_DIRECT_IO, SO_ERROR, SO_STATUS_UPDATE, SO_OUTPUT_COMPLETE, CALLBACK_COUNT };
