@@ -63,7 +63,9 @@ CEventQueue::~CEventQueue() {
         m_thread.detach();
         return;
     }
-    if (Stop(kStopTimeoutMs))
+    // A thread that did not end within one wait is blocked: waiting again
+    // would only delay the caller.
+    if (Stop(m_waitedForStop.load() ? 0 : kStopTimeoutMs))
         m_thread.join();
     else
         m_thread.detach();
@@ -126,6 +128,7 @@ bool CEventQueue::Stop(int timeoutMs) {
     m_shared->target = nullptr;
     m_shared->wake.notify_all();
     if (m_thread.get_id() == std::this_thread::get_id()) return false;
+    m_waitedForStop = true;
     return m_shared->ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_shared->finished; });
 }
 

@@ -71,7 +71,8 @@ public:
     void ClearEvents();
     void SetAutoDisable(bool on);
 
-    // Waits up to timeoutMs for the delivery thread to end; true when it did.
+    // Ends delivery for good and waits up to timeoutMs for the delivery thread
+    // to end; true when it did. After one wait the destructor waits no more.
     bool Stop(int timeoutMs);
 
     // Delivery threads of this process still running, including abandoned
@@ -90,4 +91,5 @@ private:
 
     std::shared_ptr<Shared> m_shared;
     std::thread m_thread;
+    std::atomic<bool> m_waitedForStop{false};
 };

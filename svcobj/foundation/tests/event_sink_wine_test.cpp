@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "svcobj/foundation/errors.h"
+#include "svcobj/foundation/event_queue.h"
 #include "svcobj/foundation/event_sink.h"
 
 namespace {
@@ -76,9 +80,17 @@ public:
             c.vt = params->rgvarg[0].vt;
             c.value = params->rgvarg[0].lVal;
         }
+        std::lock_guard<std::mutex> guard(lock);
         calls.push_back(c);
+        changed.notify_all();
         return invokeResult;
     }
+    bool WaitForCalls(std::size_t n) {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(5), [&] { return calls.size() >= n; });
+    }
+    std::mutex lock;
+    std::condition_variable changed;
 };
 
 TEST(EventSink, BindingLooksUpTheFiveCallbacksInOrder) {
@@ -164,6 +176,37 @@ TEST(EventSink, AnUnboundSinkRefusesToFire) {
     for (int i = 0; i < CEventSink::CALLBACK_COUNT; ++i) EXPECT_EQ(sink.DispId(CEventSink::Callback(i)), 0);
     EXPECT_THROW(sink.FireOutputCompleteEvent(1), OposEventError);
     EXPECT_TRUE(co.calls.empty());
+}
+
+TEST(EventSink, StatusUpdatesFiredFromTheDeliveryThreadArriveInQueueOrder) {
+    RecordingControlObject co;
+    CEventSink sink;
+    sink.BindSink(&co);
+    struct Firing : CEventTarget {
+        CEventSink* sink;
+        void ProcessEvent(const OposEvent& e) override {
+            if (e.type == EVENT_STATUS_UPDATE) sink->FireStatusUpdateEvent(e.value1);
+            if (e.type == EVENT_OUTPUT_COMPLETE) sink->FireOutputCompleteEvent(e.value1);
+        }
+    } target;
+    target.sink = &sink;
+    CEventQueue queue;
+    queue.SetTarget(&target);
+    queue.SetAllowableEvents(31);
+    queue.SetEnabledEvents(EVENT_STATUS_UPDATE | EVENT_OUTPUT_COMPLETE);
+    const int values[] = {2001, 2002, 7, 2003};
+    for (int v : values) {
+        OposEvent e;
+        e.type = v < 2000 ? EVENT_OUTPUT_COMPLETE : EVENT_STATUS_UPDATE;
+        e.value1 = v;
+        queue.QueueEvent(e);
+    }
+    ASSERT_TRUE(co.WaitForCalls(4));
+    queue.Stop(CEventQueue::kStopTimeoutMs);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(co.calls[i].value, values[i]);
+        EXPECT_EQ(co.calls[i].id, values[i] < 2000 ? 15 : 14);
+    }
 }
 
 }  // namespace
