@@ -1,6 +1,8 @@
 # Helpers for the test tiers.
 #
 # zv_native_test(name SOURCES ...)       GoogleTest on Linux against zvcore (ASan/UBSan when ZV_SANITIZE).
+# zv_tsan_test(name SOURCES ...)         GoogleTest on Linux, ThreadSanitizer instead of ASan/UBSan when
+#     ZV_SANITIZE. Not linked against zvcore (built with ASan): SOURCES name the code under test too.
 # zv_wine_test(name SOURCES ... [PRINTER 127.0.0.N] [LIBS ...] [STANDALONE])
 #     STANDALONE: not linked against svcobj.dll (the test loads it itself).
 #     GoogleTest cross-built for Windows and run by ctest under Wine. With PRINTER the
@@ -19,6 +21,24 @@ function(zv_native_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE zvcore GTest::gtest GTest::gtest_main ${T_LIBS})
   add_test(NAME ${name} COMMAND ${name})
+endfunction()
+
+function(zv_tsan_test name)
+  if(WIN32 OR NOT ZV_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(GTest REQUIRED)
+  add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main Threads::Threads ${T_LIBS})
+  if(ZV_SANITIZE)
+    set_target_properties(${name} PROPERTIES ZV_TSAN ON)
+    target_compile_options(${name} PRIVATE -fsanitize=thread)
+    target_link_options(${name} PRIVATE -fsanitize=thread)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1")
 endfunction()
 
 if(WIN32 AND ZV_TESTS AND NOT TARGET gtest)

@@ -1,0 +1,46 @@
+#pragma once
+// How status answers reach a service object, and the process-wide record
+// through which the printer object passes what it has read to the cash
+// drawer object, so that the drawer does not query while a printer polls.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "svcobj/com/exports.h"
+
+class CCommData {
+public:
+    virtual ~CCommData() = default;
+    // The answer bytes of a status query; may contain zero bytes.
+    virtual void ProcessCommData(std::string& bytes) = 0;
+};
+
+class ZV_EXPORT CCommArbiter {
+public:
+    CCommArbiter();
+    ~CCommArbiter();
+    CCommArbiter(const CCommArbiter&) = delete;
+    CCommArbiter& operator=(const CCommArbiter&) = delete;
+
+    // The printer's last status answer; empty until the first one.
+    void SetLastStatus(const std::string& bytes);
+    std::string GetLastStatus() const;
+
+private:
+    // The printer and drawer objects may live on different threads of one
+    // process, so the text is copied in and out under the lock.
+    mutable std::mutex m_lock;
+    std::string m_lastStatus;
+};
+
+// The shared printer-status record: single words, last writer wins.
+struct SharedPrinterStatus {
+    std::atomic<std::int32_t> printerEnabled{0};  // 1 while a printer object polls
+    std::atomic<std::int32_t> drawerState{0};     // 1 open, 0 closed, as last seen by the printer
+};
+
+// The process's arbiter, made on first use: after the log, which it writes
+// to, and so destroyed before it.
+ZV_EXPORT CCommArbiter& TheCommArbiter();
+ZV_EXPORT extern SharedPrinterStatus g_printerStatus;

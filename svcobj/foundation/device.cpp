@@ -1,0 +1,188 @@
+#include "svcobj/foundation/device.h"
+
+#include "svcobj/foundation/errors.h"
+#include "svcobj/foundation/log.h"
+#include "svcobj/foundation/numtext.h"
+#include "svcobj/foundation/registry_values.h"
+#include "svcobj/foundation/service_registry.h"
+
+namespace {
+
+const char* const kSource = "CDevice";
+
+void Trace(const std::string& line) { g_fileLog.Log(LOG_FUNCTION_TRACE, kSource, line); }
+void Data(const std::string& line) { g_fileLog.Log(LOG_FUNCTION_DATA, kSource, line); }
+void Warn(const std::string& line) { g_fileLog.Log(LOG_WARNINGS, kSource, line); }
+
+const char* const kSerialWarning =
+    "Warning: GetRegSettings: missing settings for Serial Port; will use default values";
+
+}  // namespace
+
+CDevice::CDevice() = default;
+
+CDevice::~CDevice() {
+    // The queue must not deliver into a half-destroyed object.
+    m_eventQueue.Stop(CEventQueue::kStopTimeoutMs);
+}
+
+int CDevice::ReadNumber(const CServiceRegistry& registry, const std::string& valueName, bool shared) {
+    try {
+        return shared ? registry.GetSharedNumber(valueName) : registry.GetNumber(valueName);
+    } catch (const StringError&) {
+        const std::string& key = shared ? registry.SharedKey() : registry.DeviceKey();
+        throw OposRegistryError("Error retrieving " + key + "\\" + valueName);
+    }
+}
+
+int CDevice::GetRegETHSettings(const std::string& deviceClass, const std::string& deviceName) {
+    Trace(">>> GetRegETHSettings");
+    m_clientIP = "127.0.0.1";
+    m_clientPort = "9100";
+    const auto clientLine = [this] { return "    | Client IP:   " + m_clientIP + ", Port: " + m_clientPort; };
+    Data("    | OPOS Default Settings:");
+    Data(clientLine());
+    try {
+        CServiceRegistry registry(deviceClass, deviceName);
+        m_clientIP = registry.GetString("EthIPAddr");
+    } catch (const ZVError&) {
+        Warn("Warning: GetRegSettings: missing settings for ServerIP/ClientIP; will use default values");
+    }
+    Data("    | OPOS Current Settings:");
+    Data(clientLine());
+    Trace("<<< GetRegSettings");
+    return 0;
+}
+
+int CDevice::GetRegComSettings(const std::string& deviceClass, const std::string& deviceName) {
+    Trace(">>> GetRegComSettings");
+    Data("    | OPOS Default Settings:");
+    try {
+        CServiceRegistry registry(deviceClass, deviceName);
+        m_comPort = registry.GetString("Serial Port");
+        m_baudRate = ReadNumber(registry, "BaudRate", false);
+        m_byteSizes = ReadNumber(registry, "ByteSize", false);
+        m_parity = ReadNumber(registry, "Parity", false);
+        m_stopBits = ReadNumber(registry, "StopBits", false);
+        m_flowControl = ReadNumber(registry, "FlowControl", false);
+        Data("    | Com:   " + m_comPort + ", m_baudRate: " + NumToString(m_baudRate));
+        Data("    | m_byteSizes:   " + NumToString(m_byteSizes) + ", m_parity: " + NumToString(m_parity));
+        Data("    | m_stopBits:   " + NumToString(m_stopBits) + ", m_flowControl: " + NumToString(m_flowControl));
+    } catch (const ZVError&) {
+        Warn(kSerialWarning);
+    }
+    Data("    | OPOS Current Settings:");
+    Trace("<<< GetRegSettings");
+    return 0;
+}
+
+int CDevice::GetRegUSBSettings(const std::string& deviceClass, const std::string& deviceName) {
+    Trace(">>> GetRegUSBSettings");
+    Data("    | OPOS Default Settings:");
+    try {
+        CServiceRegistry registry(deviceClass, deviceName);
+        m_usbPort = registry.GetString("USBPort");
+        Data("    | USB:   " + m_usbPort);
+    } catch (const ZVError&) {
+        Warn(kSerialWarning);
+    }
+    Data("    | OPOS Current Settings:");
+    Trace("<<< GetRegUSBSettings");
+    return 0;
+}
+
+int CDevice::GetRegLPTSettings(const std::string& deviceClass, const std::string& deviceName) {
+    Trace(">>> GetRegLPTSettings");
+    Data("    | OPOS Default Settings:");
+    try {
+        CServiceRegistry registry(deviceClass, deviceName);
+        m_lptPort = registry.GetString("LPTPort");
+        Data("    | LPT:   " + m_lptPort);
+    } catch (const ZVError&) {
+        Warn(kSerialWarning);
+    }
+    Data("    | OPOS Current Settings:");
+    Trace("<<< GetRegLPTSettings");
+    return 0;
+}
+
+void CDevice::ReadInterfaceSettings(const std::string& deviceClass, const std::string& deviceName,
+                                    const std::string& logSource) {
+    try {
+        m_ioType = CServiceRegistry(deviceClass, deviceName).GetString("IOType");
+        IOTypeIdx = IOTypeIndex(m_ioType, IOTypeIdx);
+    } catch (const ZVError&) {
+        m_ioType = "COM";
+        IOTypeIdx = 3;
+    }
+    switch (IOTypeIdx) {
+    case 0:
+        g_fileLog.Log(LOG_FUNCTION_DATA, logSource, "    | Ethernet");
+        GetRegETHSettings(deviceClass, deviceName);
+        break;
+    case 1:
+        g_fileLog.Log(LOG_FUNCTION_DATA, logSource, "    | USB");
+        GetRegUSBSettings(deviceClass, deviceName);
+        break;
+    case 2:
+        g_fileLog.Log(LOG_FUNCTION_DATA, logSource, "    | LPT");
+        GetRegLPTSettings(deviceClass, deviceName);
+        break;
+    default:
+        g_fileLog.Log(LOG_FUNCTION_DATA, logSource, "    | : SerialPrinter");
+        GetRegComSettings(deviceClass, deviceName);
+        break;
+    }
+}
+
+bool CDevice::ReadPrinterConfig(const std::string& deviceClass, const std::string& deviceName,
+                                const std::string& logSource, int& codePage, int& paperType) {
+    CServiceRegistry registry(deviceClass, deviceName);
+    bool logSettingsRead = true;
+    try {
+        const int verbosity = ReadNumber(registry, "LogVerbosity", true);
+        const int location = ReadNumber(registry, "LogLocation", true);
+        codePage = ReadNumber(registry, "CodePage", false);
+        paperType = ReadNumber(registry, "PaperType", false);
+        g_fileLog.SetLogLevel(verbosity);
+        g_fileLog.OpenLogFile(location);
+    } catch (const ZVError&) {
+        g_fileLog.SetLogLevel(0);
+        g_fileLog.OpenLogFile(0);
+        logSettingsRead = false;
+    }
+    m_model = registry.GetString("Model");
+    ReadInterfaceSettings(deviceClass, deviceName, logSource);
+    return logSettingsRead;
+}
+
+void CDevice::ReadDrawerConfig(const std::string& deviceClass, const std::string& deviceName,
+                               const std::string& logSource, std::string& uses, int& connectPin, int& pulseOffTime,
+                               int& pulseOnTime) {
+    CServiceRegistry registry(deviceClass, deviceName);
+    uses = registry.GetString("Uses");
+    connectPin = ReadNumber(registry, "ConnectPin", false);
+    pulseOffTime = ReadNumber(registry, "PulseOffTime", false);
+    pulseOnTime = ReadNumber(registry, "PulseOnTime", false);
+    ReadInterfaceSettings("POSPrinter", uses, logSource);
+}
+
+void CDevice::FreezeEvents() {
+    Trace(">>> FreezeEvents");
+    m_eventQueue.SetEnabledEvents(EnabledEventsForFlags(m_flags.load()));
+    Trace("<<< FreezeEvents");
+}
+
+void CDevice::DataEventEnable(bool enable) {
+    Trace(">>> DataEventEnable");
+    Data(enable ? "    | Enable: True" : "    | Enable: False");
+    if (enable) {
+        const std::uint32_t flags = m_flags.fetch_or(DEVFLAG_DATA_EVENT_ENABLED) | DEVFLAG_DATA_EVENT_ENABLED;
+        if (!(flags & (DEVFLAG_FREEZE_EVENTS | DEVFLAG_CO_FROZEN))) m_eventQueue.UpdateEnabledEvents(0, EVENT_DATA);
+    } else {
+        m_flags.fetch_and(~DEVFLAG_DATA_EVENT_ENABLED);
+        m_eventQueue.UpdateEnabledEvents(EVENT_DATA, 0);
+    }
+    ResultCode = 0;
+    Trace("<<< DataEventEnable");
+}

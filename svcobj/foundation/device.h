@@ -1,0 +1,88 @@
+#pragma once
+// Common base of the two service objects: the settings read from the
+// registry, the common OPOS state, the event queue and the Control Object's
+// callbacks.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "svcobj/com/exports.h"
+#include "svcobj/foundation/device_flags.h"
+#include "svcobj/foundation/event_queue.h"
+#include "svcobj/foundation/event_sink.h"
+
+class CServiceRegistry;
+
+class ZV_EXPORT CDevice {
+public:
+    CDevice();
+    // A derived object must stop the event queue (m_eventQueue.Stop) at the
+    // start of its own destructor, before its parts are gone.
+    virtual ~CDevice();
+    CDevice(const CDevice&) = delete;
+    CDevice& operator=(const CDevice&) = delete;
+
+    // Interface values of one device key; a missing or unreadable value
+    // leaves the default and logs a warning. Always 0.
+    int GetRegETHSettings(const std::string& deviceClass, const std::string& deviceName);
+    int GetRegComSettings(const std::string& deviceClass, const std::string& deviceName);
+    int GetRegUSBSettings(const std::string& deviceClass, const std::string& deviceName);
+    int GetRegLPTSettings(const std::string& deviceClass, const std::string& deviceName);
+
+    // OpenService steps shared by both objects (logSource: the object's class
+    // name). IOType of the given printer key (missing: "COM", index 3), the
+    // interface line and that interface's values.
+    void ReadInterfaceSettings(const std::string& deviceClass, const std::string& deviceName,
+                               const std::string& logSource);
+    // Printer: log settings, CodePage and PaperType in one guarded step
+    // (unreadable: logging off; codePage and paperType keep what they had
+    // from the values read before the failure), then Model (throws ZVError
+    // when missing), then the interface. True when the guarded step succeeded.
+    bool ReadPrinterConfig(const std::string& deviceClass, const std::string& deviceName,
+                           const std::string& logSource, int& codePage, int& paperType);
+    // Drawer: Uses, ConnectPin, PulseOffTime, PulseOnTime (any missing or
+    // unreadable throws ZVError), then the interface of the printer named by Uses.
+    void ReadDrawerConfig(const std::string& deviceClass, const std::string& deviceName,
+                          const std::string& logSource, std::string& uses, int& connectPin, int& pulseOffTime,
+                          int& pulseOnTime);
+
+    // Recompute the enabled event types after FreezeEvents or COFreezeEvents.
+    void FreezeEvents();
+    void DataEventEnable(bool enable);
+
+    // Connection settings (registry).
+    int IOTypeIdx = 3;
+    int m_baudRate = 19200;
+    int m_byteSizes = 0;
+    int m_parity = 0;
+    int m_stopBits = 0;
+    int m_flowControl = 0;
+    void* m_hClaimMutex = nullptr;  // named claim mutex (HANDLE)
+    std::string m_ioType;
+    std::string m_model;
+    std::string m_comPort;
+    std::string m_usbPort;
+    std::string m_lptPort;
+    std::string m_clientIP = "127.0.0.1";
+    std::string m_clientPort = "9100";
+
+    // Common OPOS state. Words the delivery thread writes too (an event
+    // handler disables data events, an error event sets State) are atomic.
+    std::atomic<std::uint32_t> m_flags{0};
+    std::atomic<long> State{1};         // OPOS_S_CLOSED
+    std::atomic<long> ResultCode{101};  // OPOS_E_CLOSED
+    std::atomic<long> ResultCodeExtended{0};
+
+    CEventQueue m_eventQueue;
+    CEventSink m_eventSink;
+
+    // Sending: the pending-command buffer m_pCmd (an EscCmd, created here,
+    // destroyed by the destructor), CreateReportChannel() and
+    // SendCommands() over the process-wide direct connection, and
+    // ZV_ComClose in the destructor, are added with the direct connection.
+
+private:
+    // A number value without digits counts as unreadable (a ZVError), like a
+    // missing one, so the guarded steps fall back and OpenService fails cleanly.
+    static int ReadNumber(const CServiceRegistry& registry, const std::string& valueName, bool shared);
+};
