@@ -262,6 +262,12 @@ TEST(WithVprinter, PassesStatusAndStopsThePrinter) {
     EXPECT_EQ(RunShell(w + R"(bash -c '[ "$ZV_PRINTER_ADDR" = 127.0.0.61 ] && [ "$ZV_PRINTER_CONTROL" = 127.0.0.61:9101 ] &&
                   exec 3<>/dev/tcp/127.0.0.61/9101 && echo connections >&3 && read -r l <&3 && [ "$l" = "OK 0" ]')"),
               0);
+    // With ZV_PRINTER_PTY the printer also serves the serial line behind that link.
+    const std::string link = ::testing::TempDir() + "with_vprinter_com";
+    EXPECT_EQ(RunShell("ZV_PRINTER_PTY=" + link + " " + w + R"(bash -c 'exec 3<>"$ZV_PRINTER_PTY" && printf "\x10\x04\x01" >&3 &&
+                  read -r -n 1 -t 5 c <&3 && [ "$c" = $'"'"'\x16'"'"' ]')"),
+              0);
+    EXPECT_NE(access(link.c_str(), F_OK), 0);
     // The printer is gone: the address is free for the next run at once.
     EXPECT_EQ(RunShell(w + "true"), 0);
     EXPECT_LT(Connect("127.0.0.61", 9100), 0);
