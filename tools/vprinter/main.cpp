@@ -179,7 +179,10 @@ private:
 
     void Accept(int lfd, Conn::Kind kind) {
         int fd = accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) return;
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE) usleep(10000);  // not a busy loop while full
+            return;
+        }
         if (kind == Conn::Printer) {
             ++model_.connections;
             if (model_.faults.refuse) { close(fd); return; }
@@ -212,7 +215,8 @@ private:
         if (it == conns_.end()) return;  // the asker has gone
         const int fd = it->second->fd;
         if (it->second->kind == Conn::Pty) (void)!write(fd, data.data(), data.size());
-        else (void)!send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        // A client that never reads loses answers rather than stopping the printer.
+        else (void)!send(fd, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
 
     void Drop(long id) {
