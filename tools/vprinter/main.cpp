@@ -152,6 +152,9 @@ private:
         for (int fd : {m, ptySlave_}) {
             if (fd >= 0 && tcgetattr(fd, &t) == 0) { cfmakeraw(&t); tcsetattr(fd, TCSANOW, &t); }
         }
+        // Non-blocking: answers nobody reads fill the line's queue, and a full
+        // queue must drop them, not stop the printer.
+        fcntl(m, F_SETFL, fcntl(m, F_GETFL) | O_NONBLOCK);
         unlink(opt_.pty.c_str());
         if (symlink(slave.c_str(), opt_.pty.c_str()) != 0) {
             fprintf(stderr, "vprinter: cannot link %s: %s\n", opt_.pty.c_str(), strerror(errno));
