@@ -91,10 +91,15 @@ protected:
 
     void TearDown() override {
         if (control_ >= 0) close(control_);
-        if (pid_ > 0) {
+        if (pid_ > 0) {  // a printer stuck in a write must not hang the test
             kill(pid_, SIGTERM);
             int st;
-            waitpid(pid_, &st, 0);
+            for (int i = 0; i < 100 && waitpid(pid_, &st, WNOHANG) == 0; ++i) usleep(20000);
+            if (waitpid(pid_, &st, WNOHANG) == 0) {
+                ADD_FAILURE() << "the printer did not stop on SIGTERM";
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &st, 0);
+            }
         }
         if (stdout_ >= 0) close(stdout_);
     }
@@ -243,6 +248,19 @@ TEST_F(Printer, SerialLineThroughPty) {
     EXPECT_EQ(ReadFor(fd, 1, 2000), "\x16");
     close(fd);
     EXPECT_EQ(Ctl("bytes"), "OK 1B4048691004021004" "01");
+    // Thousands of answers nobody reads fill the line; the printer keeps serving.
+    fd = open(link.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    std::string many;
+    for (int i = 0; i < 100000; ++i) many += std::string("\x10\x04\x01", 3);
+    for (size_t off = 0; off < many.size();) {
+        ssize_t w = write(fd, many.data() + off, many.size() - off);
+        ASSERT_GT(w, 0);
+        off += size_t(w);
+    }
+    close(fd);
+    EXPECT_EQ(Ctl("clear"), "OK");
+    EXPECT_EQ(Ctl("connections"), "OK 0");
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
