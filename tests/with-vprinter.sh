@@ -3,6 +3,9 @@
 # Runs COMMAND with a virtual printer on ADDR:9100 (control ADDR:9101) and
 # exits with COMMAND's status. The printer's stdio goes to a private
 # directory, never to the caller's pipes, and it is always stopped.
+# With ZV_PRINTER_PTY=LINK in the environment the printer also serves a
+# serial line whose slave LINK points to (for instance a prefix's
+# dosdevices/comN); COMMAND then sees ZV_PRINTER_PTY unchanged.
 set -u
 if [ $# -lt 3 ]; then
   echo "usage: $0 ADDR VPRINTER COMMAND..." >&2
@@ -25,7 +28,9 @@ trap stop EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
-"$VPRINTER" --listen "$ADDR:9100" --control "$ADDR:9101" \
+PTY_ARGS=()
+if [ -n "${ZV_PRINTER_PTY:-}" ]; then PTY_ARGS=(--pty "$ZV_PRINTER_PTY"); fi
+"$VPRINTER" --listen "$ADDR:9100" --control "$ADDR:9101" "${PTY_ARGS[@]}" \
   </dev/null >"$DIR/out" 2>"$DIR/err" &
 PID=$!
 

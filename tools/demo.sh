@@ -9,13 +9,14 @@ VPRINTER="$BUILD/native/tools/vprinter/vprinter"
 ADDR=127.0.0.200
 OUT="$BUILD/demo"
 mkdir -p "$OUT"
-rm -f "$LOG" "$OUT/receipt.bin"
+rm -f "$LOG" "$OUT/receipt.bin" "$OUT/receipt.png"
 
 echo "== svcobj.dll under Wine: logging through the writer thread"
-(cd "$BUILD/x64/bin" && wine64 log_wine_test.exe --gtest_brief=1 | tail -1)
+# Output to a file, not a pipe: a crash handler Wine starts would hold a pipe open.
+(cd "$BUILD/x64/bin" && timeout 60 wine64 log_wine_test.exe --gtest_brief=1 </dev/null >"$OUT/log_test.out" 2>&1) || true
+tail -1 "$OUT/log_test.out"
 echo "== what svcobj wrote to C:\\TALVERO_Opos_Driver.log ($LOG):"
-head -3 "$LOG"
-echo "   ... $(wc -l < "$LOG") lines"
+if [ -f "$LOG" ]; then head -3 "$LOG"; echo "   ... $(wc -l < "$LOG") lines"; else echo "(no log file)"; fi
 rm -f "$LOG"
 
 echo "== virtual printer on $ADDR:9100 (control $ADDR:9101)"
@@ -24,13 +25,15 @@ VP=$!
 trap 'kill $VP 2>/dev/null || true; wait $VP 2>/dev/null || true' EXIT
 for _ in $(seq 100); do grep -q '^READY' "$OUT/vprinter.out" && break; sleep 0.05; done
 cat "$OUT/vprinter.out"
+grep -q '^READY' "$OUT/vprinter.out" || { echo "the virtual printer did not start" >&2; exit 1; }
 
 echo "== demo_receipt.exe under Wine: log through svcobj.dll, receipt over Winsock"
-(cd "$BUILD/x64/bin" && wine64 demo_receipt.exe "$ADDR" 9100)
-
-# Ask the printer to stop so the record is complete.
-exec 3<>"/dev/tcp/$ADDR/9101" && echo quit >&3 && read -r -t 5 _ <&3 || true
-exec 3>&- || true
+(cd "$BUILD/x64/bin" && timeout 60 wine64 demo_receipt.exe "$ADDR" 9100 </dev/null >"$OUT/demo_receipt.out" 2>&1) ||
+  echo "(demo_receipt.exe failed)"
+cat "$OUT/demo_receipt.out"
+echo "== the printer's control channel"
+( exec 3<>"/dev/tcp/$ADDR/9101"
+  for c in connections quit; do echo "$c" >&3; read -r -t 5 reply <&3; echo "   $c -> $reply"; done ) || true
 wait $VP 2>/dev/null || true
 trap - EXIT
 

@@ -22,6 +22,13 @@ void Log(int level, const std::string& text) {
     if (g_write) g_write(level, kSource, text.c_str());
 }
 
+// Font A on 80 mm paper: 48 columns.
+constexpr size_t kColumns = 48;
+
+std::string Row(const std::string& name, const std::string& price) {
+    return name + std::string(kColumns - name.size() - price.size(), ' ') + price + "\n";
+}
+
 std::string Receipt() {
     const std::string ESC = "\x1B", GS = "\x1D";
     std::string r;
@@ -32,11 +39,11 @@ std::string Receipt() {
     r += GS + "!" + '\x00' + ESC + "E" + '\x00';
     r += "Harbour Street 7\n\n";
     r += ESC + "a" + '\x00';                         // left
-    r += "Coffee beans 500g          7.90\n";
-    r += "Oat milk 1l                2.15\n";
-    r += "Croissant x2               3.40\n";
-    r += ESC + "-" + '\x01' + "                               \n" + ESC + "-" + '\x00';
-    r += ESC + "E" + '\x01' + "TOTAL                     13.45\n" + ESC + "E" + '\x00';
+    r += Row("Coffee beans 500g", "7.90");
+    r += Row("Oat milk 1l", "2.15");
+    r += Row("Croissant x2", "3.40");
+    r += ESC + "-" + '\x01' + std::string(kColumns, ' ') + "\n" + ESC + "-" + '\x00';
+    r += ESC + "E" + '\x01' + Row("TOTAL", "13.45") + ESC + "E" + '\x00';
     r += "\n";
     r += ESC + "a" + '\x01';
     r += GS + "h" + '\x50' + GS + "w" + '\x02' + GS + "H" + '\x02';  // barcode height, width, HRI below
@@ -128,7 +135,7 @@ int main(int argc, char** argv) {
     int rc = WSAStartup(MAKEWORD(2, 2), &wsa) == 0 ? Run(addr, port) : 1;
     WSACleanup();
     Log(3, rc == 0 ? "demo finished" : "demo failed");
-    g_write = nullptr;
-    FreeLibrary(dll);  // drains the log writer
+    // svcobj.dll stays loaded: at process exit it writes what is still queued
+    // itself, and the demo need not race the writer thread's end at unload.
     return rc;
 }

@@ -159,11 +159,12 @@ bool ItemAt(const uint8_t* p, size_t n, Item& out) {
         out.length = 5 + (p[3] | (p[4] << 8));
         return true;
     case kRaster:
-        if (!need(8)) return false;
+        if (!need(3)) return false;
         if (p[2] != 0x30 && p[2] != 0x00) {  // GS v other than 0: unknown, 3 bytes
             out.length = out.header = 3;
             return true;
         }
+        if (!need(8)) return false;
         out.header = 8;
         out.length = 8 + size_t(p[4] | (p[5] << 8)) * size_t(p[6] | (p[7] << 8));
         return true;
@@ -243,6 +244,14 @@ void Scanner::Feed(const uint8_t* p, size_t n) {
         head_.push_back(p[i++]);
         Item it;
         if (!ItemAt(head_.data(), head_.size(), it)) continue;
+        if (it.length < head_.size()) {
+            // Telling the item's end took a byte past it (ESC ESC without E):
+            // that byte starts the next item.
+            Bytes rest(head_.begin() + long(it.length), head_.end());
+            head_.clear();
+            Feed(rest.data(), rest.size());
+            continue;
+        }
         if (it.kind == ItemKind::Settings) {
             if (head_.size() < it.length) continue;  // frames are short: keep them whole
             if (onSettings) onSettings(head_);

@@ -152,6 +152,9 @@ private:
         for (int fd : {m, ptySlave_}) {
             if (fd >= 0 && tcgetattr(fd, &t) == 0) { cfmakeraw(&t); tcsetattr(fd, TCSANOW, &t); }
         }
+        // Non-blocking: answers nobody reads fill the line's queue, and a full
+        // queue must drop them, not stop the printer.
+        fcntl(m, F_SETFL, fcntl(m, F_GETFL) | O_NONBLOCK);
         unlink(opt_.pty.c_str());
         if (symlink(slave.c_str(), opt_.pty.c_str()) != 0) {
             fprintf(stderr, "vprinter: cannot link %s: %s\n", opt_.pty.c_str(), strerror(errno));
@@ -179,7 +182,10 @@ private:
 
     void Accept(int lfd, Conn::Kind kind) {
         int fd = accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) return;
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE) usleep(10000);  // not a busy loop while full
+            return;
+        }
         if (kind == Conn::Printer) {
             ++model_.connections;
             if (model_.faults.refuse) { close(fd); return; }
@@ -212,7 +218,8 @@ private:
         if (it == conns_.end()) return;  // the asker has gone
         const int fd = it->second->fd;
         if (it->second->kind == Conn::Pty) (void)!write(fd, data.data(), data.size());
-        else (void)!send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        // A client that never reads loses answers rather than stopping the printer.
+        else (void)!send(fd, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
 
     void Drop(long id) {

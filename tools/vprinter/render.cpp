@@ -132,6 +132,12 @@ private:
     std::map<uint64_t, Bitmap> cache_;
 };
 
+// Loading the faces costs more than drawing a receipt: one set per process.
+Fonts& SharedFonts() {
+    static Fonts fonts;
+    return fonts;
+}
+
 // Byte-to-character conversion for the selected code table or, in the
 // double-byte mode, the selected Chinese code system.
 class Charset {
@@ -693,7 +699,7 @@ private:
     const int W_;
     Image paper_;
     int y_ = 0;  // paper fed so far, in dots
-    Fonts fonts_;
+    Fonts& fonts_ = SharedFonts();
     Charset cs_;
     Style style_;
     std::vector<Piece> line_;

@@ -24,6 +24,11 @@ struct Image {
         if (x >= 0 && y >= 0 && x < width && y < height) px[size_t(y) * width + x] = v;
     }
     void Resize(int w, int h) {
+        if (w == width) {  // the usual case: more paper
+            px.resize(size_t(w) * h, 0);
+            height = h;
+            return;
+        }
         std::vector<uint8_t> n(size_t(w) * h, 0);
         for (int y = 0; y < std::min(h, height); ++y)
             for (int x = 0; x < std::min(w, width); ++x) n[size_t(y) * w + x] = px[size_t(y) * width + x];

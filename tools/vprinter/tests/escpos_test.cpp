@@ -106,3 +106,33 @@ TEST(Decode, NamesCommandsAndQuotesText) {
     };
     for (const Case& c : cases) EXPECT_EQ(vp::Decode(c.in), c.out);
 }
+
+// However a stream is cut into pieces, the scanner finds the same requests
+// as a walk over the whole stream.
+TEST(Scanner, PiecesAgreeWithTheWholeStream) {
+    uint32_t seed = 777;
+    auto next = [&] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0xFF; };
+    const uint8_t prefixes[] = {0x1B, 0x1D, 0x1C, 0x10, 0x04, 0x10, 0x04, 0x45};
+    for (int round = 0; round < 200; ++round) {
+        Bytes s;
+        const int len = 20 + int(next()) * 2;
+        for (int k = 0; k < len; ++k) {
+            uint32_t r = next();
+            s.push_back(r < 128 ? prefixes[r % 8] : uint8_t(next() % 8));
+        }
+        std::vector<int> whole;
+        size_t frames = 0;
+        for (size_t i = 0; i < s.size();) {
+            vp::Item it;
+            if (!vp::ItemAt(&s[i], s.size() - i, it) || it.length > s.size() - i) break;
+            if (it.kind == vp::ItemKind::Status) whole.push_back(s[i + 2]);
+            if (it.kind == vp::ItemKind::Settings) ++frames;
+            i += it.length;
+        }
+        for (size_t piece : {size_t(1), size_t(5), size_t(64)}) {
+            Seen seen = ScanInPieces(s, piece);
+            EXPECT_EQ(seen.status, whole) << "round " << round << " piece " << piece;
+            EXPECT_EQ(seen.frames.size(), frames) << "round " << round;
+        }
+    }
+}

@@ -238,3 +238,25 @@ TEST(Render, CutsFeedsAndOddStreams) {
     EXPECT_EQ(Count(vp::Render(B({0x1B, 0x99, 0x1D}), 80)), 0);
     EXPECT_EQ(Count(vp::Render(B({0x1D, 0x6B, 0x41, 3}) + S("123"), 80)), 0);  // UPC-A too short: not drawn
 }
+
+// Streams of random commands and bytes: nothing crashes, nothing runs away
+// (ASan and UBSan watch the native build).
+TEST(Render, SurvivesRandomStreams) {
+    uint32_t seed = 12345;
+    auto next = [&] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0xFF; };
+    const uint8_t prefixes[] = {0x1B, 0x1D, 0x1C, 0x10, 0x0A, 0x0C, 0x09, 0x18};
+    for (int round = 0; round < 150; ++round) {
+        Bytes s;
+        const int len = 50 + int(next()) * 4;
+        for (int k = 0; k < len; ++k) {
+            uint32_t r = next();
+            if (r < 64) s.push_back(prefixes[r % 8]);
+            else if (r < 128) s.push_back(uint8_t(0x20 + next() % 0x60));
+            else s.push_back(uint8_t(next()));
+        }
+        Image img = vp::Render(s, round % 2 ? 58 : 80);
+        EXPECT_EQ(img.width, round % 2 ? 384 : 576);
+        EXPECT_LT(img.height, 200000);
+        EXPECT_FALSE(vp::Decode(s).empty());
+    }
+}

@@ -91,10 +91,15 @@ protected:
 
     void TearDown() override {
         if (control_ >= 0) close(control_);
-        if (pid_ > 0) {
+        if (pid_ > 0) {  // a printer stuck in a write must not hang the test
             kill(pid_, SIGTERM);
             int st;
-            waitpid(pid_, &st, 0);
+            for (int i = 0; i < 100 && waitpid(pid_, &st, WNOHANG) == 0; ++i) usleep(20000);
+            if (waitpid(pid_, &st, WNOHANG) == 0) {
+                ADD_FAILURE() << "the printer did not stop on SIGTERM";
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &st, 0);
+            }
         }
         if (stdout_ >= 0) close(stdout_);
     }
@@ -243,6 +248,19 @@ TEST_F(Printer, SerialLineThroughPty) {
     EXPECT_EQ(ReadFor(fd, 1, 2000), "\x16");
     close(fd);
     EXPECT_EQ(Ctl("bytes"), "OK 1B4048691004021004" "01");
+    // Thousands of answers nobody reads fill the line; the printer keeps serving.
+    fd = open(link.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    std::string many;
+    for (int i = 0; i < 100000; ++i) many += std::string("\x10\x04\x01", 3);
+    for (size_t off = 0; off < many.size();) {
+        ssize_t w = write(fd, many.data() + off, many.size() - off);
+        ASSERT_GT(w, 0);
+        off += size_t(w);
+    }
+    close(fd);
+    EXPECT_EQ(Ctl("clear"), "OK");
+    EXPECT_EQ(Ctl("connections"), "OK 0");
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
@@ -262,6 +280,12 @@ TEST(WithVprinter, PassesStatusAndStopsThePrinter) {
     EXPECT_EQ(RunShell(w + R"(bash -c '[ "$ZV_PRINTER_ADDR" = 127.0.0.61 ] && [ "$ZV_PRINTER_CONTROL" = 127.0.0.61:9101 ] &&
                   exec 3<>/dev/tcp/127.0.0.61/9101 && echo connections >&3 && read -r l <&3 && [ "$l" = "OK 0" ]')"),
               0);
+    // With ZV_PRINTER_PTY the printer also serves the serial line behind that link.
+    const std::string link = ::testing::TempDir() + "with_vprinter_com";
+    EXPECT_EQ(RunShell("ZV_PRINTER_PTY=" + link + " " + w + R"(bash -c 'exec 3<>"$ZV_PRINTER_PTY" && printf "\x10\x04\x01" >&3 &&
+                  read -r -n 1 -t 5 c <&3 && [ "$c" = $'"'"'\x16'"'"' ]')"),
+              0);
+    EXPECT_NE(access(link.c_str(), F_OK), 0);
     // The printer is gone: the address is free for the next run at once.
     EXPECT_EQ(RunShell(w + "true"), 0);
     EXPECT_LT(Connect("127.0.0.61", 9100), 0);
