@@ -1,5 +1,8 @@
 #include <chrono>
 #include <ctime>
+#ifdef _WIN32
+#include <process.h>
+#endif
 
 #include "svcobj/foundation/log.h"
 
@@ -107,8 +110,16 @@ void CFileLog::WriterLoop() {
     {
         std::lock_guard<std::timed_mutex> guard(m_lock);
         m_finished = true;
+        m_finishedEvent.notify_all();
     }
-    m_finishedEvent.notify_all();
+#ifdef _WIN32
+    // Shutdown runs inside the DLL's unload and returns once it sees
+    // m_finished; the module is unmapped right after. Returning from here
+    // would run the thread's exit path in this DLL's static runtime, which
+    // waits for the loader lock and then resumes in unmapped code. End the
+    // thread in the system runtime instead, which never comes back here.
+    _endthreadex(0);
+#endif
 }
 
 void CFileLog::CloseFile() {
@@ -118,6 +129,7 @@ void CFileLog::CloseFile() {
 
 void CFileLog::Shutdown(int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool finished = false;
     {
         std::unique_lock<std::timed_mutex> lock(m_lock, deadline);
         if (!lock.owns_lock() || m_shutDown) return;
@@ -125,7 +137,12 @@ void CFileLog::Shutdown(int timeoutMs) {
         m_dataEvent.notify_all();
         if (m_writer.joinable()) m_finishedEvent.wait_until(lock, deadline, [this] { return m_finished; });
         m_shutDown = true;
+        finished = m_finished;
     }
+    // The writer still runs a few instructions of this module after it
+    // reports finished (the unlock, then the call that ends it); during an
+    // unload they must be done before our caller unmaps the module.
+    if (finished) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     CloseFile();
     // Never join: inside DLL unload the ending thread needs the loader lock
     // that our caller holds. The thread function has returned or is abandoned.
