@@ -30,6 +30,16 @@ const zvcom::ClassRegistration kClasses[] = {
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
     if (ppv == nullptr) return E_POINTER;
     *ppv = nullptr;
+    // Once COM serves our objects, stay loaded until the process ends: the
+    // log writer and the event delivery threads run code of this DLL, and
+    // an unload by CoFreeUnusedLibraries or CoUninitialize could pull it
+    // away under them while they finish.
+    static const bool pinned = [] {
+        HMODULE self = nullptr;
+        return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                                  reinterpret_cast<LPCWSTR>(&DllGetClassObject), &self) != FALSE;
+    }();
+    (void)pinned;
     if (IsEqualCLSID(clsid, CLSID_ZorozuZedaDadoriv)) return zvcom::ClassFactory<ZevereCOposPrinter>::Get(riid, ppv);
     if (IsEqualCLSID(clsid, CLSID_CCashDrawer)) return zvcom::ClassFactory<CCashDrawer>::Get(riid, ppv);
     return CLASS_E_CLASSNOTAVAILABLE;
