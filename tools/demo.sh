@@ -11,3 +11,7 @@ echo "== svcobj.dll under Wine: logging through the writer thread"
 echo "== what svcobj wrote to C:\\TALVERO_Opos_Driver.log ($LOG):"
 head -3 "$LOG"
 echo "   ... $(wc -l < "$LOG") lines"
+echo "== COM: svcobj.dll and the stand-in Control Objects registered in the prefix,"
+echo "   our service objects opened through them as an application would"
+(cd "$BUILD/x64/bin" && wine64 regsvr32 /s svcobj.dll && wine64 regsvr32 /s standin_co.dll \
+  && wine64 standin_co_wine_test.exe --gtest_brief=1 | tail -1)
