@@ -31,7 +31,9 @@ void ReleaseModuleTypeInfo();
 
 // IUnknown and IDispatch of a dual interface Itf; the derived class supplies
 // the interface methods. Arguments are decoded by DispInvoke from the type
-// information, never by hand.
+// information, never by hand. The object can be aggregated: its own
+// (non-delegating) IUnknown is Inner(), and its interface's IUnknown methods
+// go to the outer object when there is one.
 template <class Itf, const IID* ItfIid>
 class DispatchObject : public Itf {
 public:
@@ -44,21 +46,15 @@ public:
     // is handed out; a failure destroys the object.
     virtual HRESULT FinalConstruct() { return S_OK; }
 
+    IUnknown* Inner() { return &m_inner; }
+    void SetOuter(IUnknown* outer) { m_outer = outer; }
+
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr) return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, *ItfIid)) {
-            *ppv = static_cast<Itf*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
+        return m_outer != nullptr ? m_outer->QueryInterface(riid, ppv) : InnerQueryInterface(riid, ppv);
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_ref; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return m_outer != nullptr ? m_outer->AddRef() : ++m_ref; }
     ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --m_ref;
-        if (left == 0) delete this;
-        return left;
+        return m_outer != nullptr ? m_outer->Release() : InnerRelease();
     }
 
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
@@ -94,12 +90,47 @@ public:
     }
 
 private:
+    HRESULT InnerQueryInterface(REFIID riid, void** ppv) {
+        if (ppv == nullptr) return E_POINTER;
+        if (IsEqualIID(riid, IID_IUnknown)) {
+            *ppv = &m_inner;
+        } else if (IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, *ItfIid)) {
+            *ppv = static_cast<Itf*>(this);
+        } else {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        static_cast<IUnknown*>(*ppv)->AddRef();
+        return S_OK;
+    }
+    ULONG InnerRelease() {
+        const ULONG left = --m_ref;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    class InnerUnknown : public IUnknown {
+    public:
+        explicit InnerUnknown(DispatchObject& owner) : m_owner(owner) {}
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+            return m_owner.InnerQueryInterface(riid, ppv);
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return ++m_owner.m_ref; }
+        ULONG STDMETHODCALLTYPE Release() override { return m_owner.InnerRelease(); }
+
+    private:
+        DispatchObject& m_owner;
+    };
+
     std::atomic<ULONG> m_ref{1};
+    IUnknown* m_outer = nullptr;  // not counted: the outer object owns us
+    InnerUnknown m_inner{*this};
 };
 
-// Class factory for a class T built on DispatchObject. Aggregation is not
-// offered: the Control Objects create the service objects on their own.
-template <class T>
+// Class factory for a class T built on DispatchObject (or any class with
+// FinalConstruct, QueryInterface and Release; SupportsAggregation says
+// whether it offers Inner and SetOuter).
+template <class T, bool SupportsAggregation = true>
 class ClassFactory final : public IClassFactory {
 public:
     virtual ~ClassFactory() = default;
@@ -122,7 +153,10 @@ public:
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
         if (ppv == nullptr) return E_POINTER;
         *ppv = nullptr;
-        if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+        // An aggregating outer object may only ask for our own IUnknown.
+        if (outer != nullptr && (!SupportsAggregation || !IsEqualIID(riid, IID_IUnknown))) {
+            return CLASS_E_NOAGGREGATION;
+        }
         T* object = nullptr;
         try {
             object = new T();
@@ -130,6 +164,18 @@ public:
             return E_OUTOFMEMORY;
         }
         HRESULT hr = object->FinalConstruct();
+        if constexpr (SupportsAggregation) {
+            if (outer != nullptr) {
+                // Hand out the inner IUnknown with the creation reference.
+                if (FAILED(hr)) {
+                    object->Inner()->Release();
+                    return hr;
+                }
+                object->SetOuter(outer);
+                *ppv = object->Inner();
+                return S_OK;
+            }
+        }
         if (SUCCEEDED(hr)) hr = object->QueryInterface(riid, ppv);
         object->Release();
         return hr;
@@ -140,7 +186,7 @@ public:
     }
 
     static HRESULT Get(REFIID riid, void** ppv) {
-        auto* factory = new (std::nothrow) ClassFactory<T>();
+        auto* factory = new (std::nothrow) ClassFactory<T, SupportsAggregation>();
         if (factory == nullptr) return E_OUTOFMEMORY;
         const HRESULT hr = factory->QueryInterface(riid, ppv);
         factory->Release();

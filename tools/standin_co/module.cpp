@@ -36,8 +36,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
     if (ppv == nullptr) return E_POINTER;
     *ppv = nullptr;
-    if (IsEqualCLSID(clsid, CLSID_OPOSPOSPrinter)) return zvcom::ClassFactory<PosPrinterControl>::Get(riid, ppv);
-    if (IsEqualCLSID(clsid, CLSID_OPOSCashDrawer)) return zvcom::ClassFactory<CashDrawerControl>::Get(riid, ppv);
+    if (IsEqualCLSID(clsid, CLSID_OPOSPOSPrinter)) return zvcom::ClassFactory<PosPrinterControl, false>::Get(riid, ppv);
+    if (IsEqualCLSID(clsid, CLSID_OPOSCashDrawer)) return zvcom::ClassFactory<CashDrawerControl, false>::Get(riid, ppv);
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 

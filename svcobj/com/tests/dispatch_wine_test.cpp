@@ -167,4 +167,47 @@ TEST_F(ComTest, ObjectsAreCountedForUnloading) {
     EXPECT_EQ(canUnload(), S_OK);
 }
 
+// A minimal aggregating object: its own IUnknown, everything else from the
+// aggregated service object.
+class Outer : public IUnknown {
+public:
+    IUnknown* inner = nullptr;
+    ULONG refs = 1;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+        if (IsEqualIID(riid, IID_IUnknown)) {
+            *ppv = this;
+            AddRef();
+            return S_OK;
+        }
+        return inner->QueryInterface(riid, ppv);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+};
+
+TEST_F(ComTest, ServiceObjectsCanBeAggregated) {
+    for (const wchar_t* progId : {L"TALVERO.Opos.Printer", L"TALVERO.OPOS.CashDrawer"}) {
+        SCOPED_TRACE(testing::Message() << std::string(progId, progId + wcslen(progId)));
+        CLSID clsid;
+        ASSERT_EQ(CLSIDFromProgID(progId, &clsid), S_OK);
+        Outer outer;
+        IDispatch* refused = nullptr;
+        EXPECT_EQ(CoCreateInstance(clsid, &outer, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&refused)),
+                  static_cast<HRESULT>(CLASS_E_NOAGGREGATION)) << "only the inner IUnknown may be asked for";
+        ASSERT_EQ(CoCreateInstance(clsid, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                   reinterpret_cast<void**>(&outer.inner)),
+                  S_OK);
+        ASSERT_EQ(outer.QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&object)), S_OK);
+        IUnknown* identity = nullptr;
+        ASSERT_EQ(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+        EXPECT_EQ(identity, static_cast<IUnknown*>(&outer)) << "the outer object's identity";
+        identity->Release();
+        EXPECT_GT(Number(8), 1000000);
+        object->Release();
+        object = nullptr;
+        EXPECT_EQ(outer.refs, 1u) << "references through the aggregate count on the outer object";
+        EXPECT_EQ(outer.inner->Release(), 0u);
+    }
+}
+
 }  // namespace
