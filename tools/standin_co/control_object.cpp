@@ -34,7 +34,6 @@ constexpr int kOpenService = 5;
 constexpr long kControlObjectVersion = 1014000;
 
 constexpr UINT kEventMessage = WM_APP + 1;
-constexpr wchar_t kWindowClass[] = L"ZVStandInControlObject";
 
 struct EventCall {
     ControlObject* object;
@@ -135,6 +134,8 @@ void ClearArguments(const char* letters, std::vector<VARIANT>& args) {
 }
 
 }  // namespace
+
+void UnregisterWindowClass(HINSTANCE module) { UnregisterClassW(kWindowClass, module); }
 
 ControlObject::ControlObject(const ControlClass& cls) : m_class(cls), m_thread(GetCurrentThreadId()) {
     zvcom::ModuleLock();

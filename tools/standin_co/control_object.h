@@ -67,6 +67,12 @@ struct ControlClass {
     size_t memberCount;
 };
 
+// Window class of the hidden windows that carry SO... calls to the Control
+// Object's thread. Unregistered when the DLL unloads: a later load would
+// otherwise find the class still pointing into the old mapping.
+constexpr wchar_t kWindowClass[] = L"ZVStandInControlObject";
+void UnregisterWindowClass(HINSTANCE module);
+
 extern const ControlClass kPosPrinterClass;
 extern const ControlClass kCashDrawerClass;
 

@@ -29,7 +29,10 @@ const zvcom::ClassRegistration kClasses[] = {
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
-    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) zvcom::ReleaseModuleTypeInfo();
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+        standin::UnregisterWindowClass(instance);
+        zvcom::ReleaseModuleTypeInfo();
+    }
     return TRUE;
 }
 
