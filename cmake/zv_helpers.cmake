@@ -71,3 +71,39 @@ function(zv_wine_test name)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT 120)
 endfunction()
+
+# zv_widl(target IDL NAME): compiles IDL with widl at build time into
+# ${CMAKE_BINARY_DIR}/generated/<dir of IDL>/NAME_h.h and NAME.tlb for the
+# target's architecture, adds the header folder to the target's include path
+# (include "<dir>/NAME_h.h" from the repository root) and lets resource files
+# that name "NAME.tlb" find it.
+find_program(ZV_WIDL NAMES widl-stable widl)
+function(zv_widl target idl name)
+  if(NOT ZV_WIDL)
+    message(FATAL_ERROR "widl not found (Debian package wine64-tools)")
+  endif()
+  get_filename_component(idl_abs ${idl} ABSOLUTE)
+  file(RELATIVE_PATH rel_dir ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(out_dir ${CMAKE_BINARY_DIR}/generated/${rel_dir})
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(bits -m64)
+    set(stdole /usr/lib/x86_64-linux-gnu/wine/x86_64-windows)
+  else()
+    set(bits -m32)
+    set(stdole /usr/lib/x86_64-linux-gnu/wine/i386-windows)
+    if(NOT EXISTS ${stdole}/stdole2.tlb)
+      set(stdole /usr/lib/x86_64-linux-gnu/wine/x86_64-windows)
+    endif()
+  endif()
+  add_custom_command(
+    OUTPUT ${out_dir}/${name}_h.h ${out_dir}/${name}.tlb
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
+    COMMAND ${ZV_WIDL} ${bits} -L ${stdole} -I ${CMAKE_CURRENT_SOURCE_DIR}
+            -h -H ${out_dir}/${name}_h.h -t -T ${out_dir}/${name}.tlb ${idl_abs}
+    DEPENDS ${idl_abs}
+    COMMENT "widl ${name}.idl"
+    VERBATIM)
+  add_custom_target(${target}_${name}_idl DEPENDS ${out_dir}/${name}_h.h ${out_dir}/${name}.tlb)
+  add_dependencies(${target} ${target}_${name}_idl)
+  target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/generated ${out_dir})
+endfunction()

@@ -1,6 +1,7 @@
 // Module entry of svcobj.dll.
 #include <windows.h>
 
+#include "svcobj/com/com_object.h"
 #include "svcobj/foundation/log.h"
 
 HINSTANCE g_hModule = nullptr;
@@ -14,7 +15,13 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     case DLL_PROCESS_DETACH:
         // reserved != null: the process is ending and its other threads are
         // gone, so the log writer cannot drain the queue any more.
-        if (reserved != nullptr) g_fileLog.ShutdownAtProcessExit();
+        if (reserved != nullptr) {
+            g_fileLog.ShutdownAtProcessExit();
+        } else {
+            // Unloaded while the process goes on (CoFreeUnusedLibraries):
+            // give back the type library so repeated loads do not leak it.
+            zvcom::ReleaseModuleTypeInfo();
+        }
         break;
     }
     return TRUE;
