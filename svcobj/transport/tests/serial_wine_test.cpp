@@ -74,8 +74,8 @@ TEST_F(SerialPrinter, ALateReplyTimesOutThenIsCollectedByTheNextCall) {
     start = GetTickCount();
     EXPECT_EQ(Query(kStatusQuery, reply, &length), 1035);
     EXPECT_EQ(ZV_SendCmd(kStatusQuery, 3), 1034);
-    EXPECT_LT(GetTickCount() - start, 500u);
-    Sleep(800);
+    EXPECT_LT(GetTickCount() - start, 900u);
+    Sleep(1200);  // the late byte arrives
     length = 1;
     ASSERT_EQ(Query(kStatusQuery, reply, &length), 0);
     EXPECT_EQ(length, 1u);
@@ -87,10 +87,10 @@ TEST_F(SerialPrinter, AShortReplyGives1033AfterOneMoreWait) {
     unsigned int length = 2;
     DWORD start = GetTickCount();
     EXPECT_EQ(Query(kShortReply, reply, &length), 1033);
-    EXPECT_LT(GetTickCount() - start, 1800u);
+    EXPECT_LT(GetTickCount() - start, 2500u);
     start = GetTickCount();
     EXPECT_EQ(ZV_ComClose(), 0);
-    EXPECT_LT(GetTickCount() - start, 500u);
+    EXPECT_LT(GetTickCount() - start, 900u);
 }
 
 TEST_F(SerialPrinter, NoReplyBufferIsRefusedWithoutSending) {

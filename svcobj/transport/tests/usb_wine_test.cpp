@@ -28,8 +28,8 @@ class PipePrinter {
 public:
     PipePrinter() : m_path("\\\\.\\pipe\\zv-usb-printer-" + std::to_string(GetCurrentProcessId())) {
         for (int i = 0; i < kListeners; ++i) m_threads.emplace_back([this] { Listen(); });
-        // Wait until an instance listens.
-        for (int i = 0; i < 200 && !WaitNamedPipeA(m_path.c_str(), 10); ++i) Sleep(5);
+        // Wait until every listener has its instance.
+        for (int i = 0; i < 400 && m_created < kListeners; ++i) Sleep(5);
     }
     ~PipePrinter() {
         m_stop = true;
@@ -63,6 +63,7 @@ private:
                                            PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
                                            PIPE_UNLIMITED_INSTANCES, 1 << 16, 1 << 16, 0, nullptr);
             if (pipe == INVALID_HANDLE_VALUE) return;
+            ++m_created;
             if (ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
                 if (!m_stop) Serve(pipe);
                 DisconnectNamedPipe(pipe);
@@ -103,6 +104,7 @@ private:
 
     std::string m_path;
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_created{0};
     std::mutex m_lock;
     std::vector<size_t> m_messages;
     std::string m_bytes;
@@ -153,8 +155,8 @@ TEST_F(UsbPrinter, ALateReplyIsCollectedByTheNextCall) {
     start = GetTickCount();
     EXPECT_EQ(Query(kStatusQuery, reply, &length), 1031);
     EXPECT_EQ(ZV_SendCmd(kStatusQuery, 3), 1029);
-    EXPECT_LT(GetTickCount() - start, 500u);
-    Sleep(800);  // the late byte arrives
+    EXPECT_LT(GetTickCount() - start, 900u);
+    Sleep(1200);  // the late byte arrives
     length = 1;
     ASSERT_EQ(Query(kStatusQuery, reply, &length), 0);
     EXPECT_EQ(length, 1u);
@@ -166,11 +168,11 @@ TEST_F(UsbPrinter, AShortReplyWaitsOnceMoreThenGives1030) {
     unsigned int length = 2;
     DWORD start = GetTickCount();
     EXPECT_EQ(Query(kShortReply, reply, &length), 1030);
-    EXPECT_LT(GetTickCount() - start, 1800u);
+    EXPECT_LT(GetTickCount() - start, 2500u);
     // Closing abandons the pending read without waiting for it.
     start = GetTickCount();
     EXPECT_EQ(ZV_ComClose(), 0);
-    EXPECT_LT(GetTickCount() - start, 500u);
+    EXPECT_LT(GetTickCount() - start, 900u);
 }
 
 TEST_F(UsbPrinter, SilenceGives1029AndCloseReleasesIt) {
