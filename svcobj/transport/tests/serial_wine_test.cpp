@@ -121,6 +121,14 @@ TEST_F(SerialPrinter, CloseThenSendReopensTheSamePort) {
     EXPECT_EQ(PtyRecord(before + 2).substr(before), "\x1B@");
 }
 
+TEST_F(SerialPrinter, AFailedNetworkConnectAfterwardsLeavesNothingConnected) {
+    EXPECT_EQ(ZV_NetConnect("127.0.0.12", 9107), 769);  // nothing listens there
+    EXPECT_EQ(ZV_SendCmd(kStatusQuery, 3), 3);
+    unsigned char reply[1];
+    unsigned int length = 1;
+    EXPECT_EQ(Query(kStatusQuery, reply, &length), 3);
+}
+
 TEST(SerialConnect, PortsThatCannotBeOpenedGive257) {
     ComParams params = Params();
     const std::string tooLong = "COM" + std::string(25, '1');
