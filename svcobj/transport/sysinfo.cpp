@@ -11,6 +11,23 @@
 
 namespace {
 using GetNativeSystemInfoFn = void(WINAPI*)(LPSYSTEM_INFO);
+using GetAdaptersInfoFn = ULONG(WINAPI*)(PIP_ADAPTER_INFO, PULONG);
+using SHFileOperationAFn = int(WINAPI*)(LPSHFILEOPSTRUCTA);
+
+// The shell and the IP helper are loaded only by the two helpers that need
+// them: every OPOS application loads this module, few call these.
+template <typename Fn>
+struct LateFunction {
+    HMODULE module;
+    Fn function;
+    LateFunction(const char* dll, const char* name)
+        : module(LoadLibraryA(dll)), function(module ? reinterpret_cast<Fn>(GetProcAddress(module, name)) : nullptr) {}
+    ~LateFunction() {
+        if (module != nullptr) FreeLibrary(module);
+    }
+    LateFunction(const LateFunction&) = delete;
+    LateFunction& operator=(const LateFunction&) = delete;
+};
 using RtlGetNtVersionNumbersFn = void(WINAPI*)(DWORD*, DWORD*, DWORD*);
 
 const wchar_t* WindowsName(const OSVERSIONINFOEXA& version) {
@@ -70,11 +87,13 @@ int getOsName(wchar_t* buffer) {
 
 int GetLocalIp(wchar_t* buffer) {
     if (buffer == nullptr) return -1;
+    LateFunction<GetAdaptersInfoFn> getAdaptersInfo("iphlpapi.dll", "GetAdaptersInfo");
+    if (getAdaptersInfo.function == nullptr) return -1;
     ULONG size = 0;
-    if (GetAdaptersInfo(nullptr, &size) != ERROR_BUFFER_OVERFLOW || size == 0) return -1;
+    if (getAdaptersInfo.function(nullptr, &size) != ERROR_BUFFER_OVERFLOW || size == 0) return -1;
     std::string storage(size, '\0');
     auto* adapters = reinterpret_cast<IP_ADAPTER_INFO*>(storage.data());
-    if (GetAdaptersInfo(adapters, &size) != ERROR_SUCCESS) return -1;
+    if (getAdaptersInfo.function(adapters, &size) != ERROR_SUCCESS) return -1;
     // The first physical Ethernet adapter with an address is the one a
     // printer on the shop's network would be reached through.
     for (IP_ADAPTER_INFO* adapter = adapters; adapter != nullptr; adapter = adapter->Next) {
@@ -139,6 +158,8 @@ int _SetPrivilege(HANDLE token, const char* privilege, int enable) {
 
 int copyDirFiles(const char* from, const char* to) {
     if (from == nullptr || to == nullptr) return 0;
+    LateFunction<SHFileOperationAFn> fileOperation("shell32.dll", "SHFileOperationA");
+    if (fileOperation.function == nullptr) return 0;
     // The shell wants both lists ended by two zero characters.
     std::string source(from);
     source.append(2, '\0');
@@ -150,7 +171,7 @@ int copyDirFiles(const char* from, const char* to) {
     operation.pFrom = source.c_str();
     operation.pTo = target.c_str();
     operation.fFlags = FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
-    return SHFileOperationA(&operation) == 0 && !operation.fAnyOperationsAborted ? 1 : 0;
+    return fileOperation.function(&operation) == 0 && !operation.fAnyOperationsAborted ? 1 : 0;
 }
 
 }  // extern "C"
