@@ -32,10 +32,10 @@ setup() {
 }
 
 configure() { # dir, extra cmake args...
+  # Always re-run: module folders are picked up when they have a CMakeLists.txt,
+  # and a new one is not a dependency ninja would notice.
   local dir="$1"; shift
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
-  fi
+  cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
 }
 
 build() {

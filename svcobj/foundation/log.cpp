@@ -3,6 +3,48 @@
 
 #include "svcobj/foundation/log.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+// The writer is a plain Win32 thread so that the unload can wait for its
+// real end: a thread that signalled "finished" still runs our module's code
+// on its way out, and unmapping the module under it crashes the process.
+struct CFileLog::WriterThread {
+    HANDLE handle = nullptr;
+    static DWORD WINAPI Run(LPVOID self) {
+        static_cast<CFileLog*>(self)->WriterLoop();
+        return 0;
+    }
+    void Start(CFileLog* log) { handle = CreateThread(nullptr, 0, &Run, log, 0, nullptr); }
+    bool Started() const { return handle != nullptr; }
+    // Inside DLL unload the exit waits for the loader lock our caller holds,
+    // so this times out; by then the thread is inside ExitThread, out of our code.
+    void WaitForEnd(std::chrono::steady_clock::time_point deadline) {
+        if (!handle) return;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        WaitForSingleObject(handle, left.count() > 0 ? static_cast<DWORD>(left.count()) : 0);
+        CloseHandle(handle);
+        handle = nullptr;
+    }
+    void Abandon() {
+        if (handle) CloseHandle(handle);
+        handle = nullptr;
+    }
+};
+#else
+struct CFileLog::WriterThread {
+    std::thread thread;
+    void Start(CFileLog* log) { thread = std::thread([log] { log->WriterLoop(); }); }
+    bool Started() const { return thread.joinable(); }
+    void WaitForEnd(std::chrono::steady_clock::time_point) {
+        if (thread.joinable()) thread.join();
+    }
+    void Abandon() {
+        if (thread.joinable()) thread.detach();
+    }
+};
+#endif
+
 LogTime CurrentLogTime() {
     using namespace std::chrono;
     const auto now = system_clock::now();
@@ -24,7 +66,7 @@ LogTime CurrentLogTime() {
     return t;
 }
 
-CFileLog::CFileLog(const std::string& /*unusedPath*/) {}
+CFileLog::CFileLog(const std::string& /*unusedPath*/) : m_writer(std::make_unique<WriterThread>()) {}
 
 // The writer starts with the first line or file, never while the module is
 // being loaded: a thread created inside DllMain waits for the loader lock,
@@ -34,7 +76,7 @@ void CFileLog::StartWriter() {
     std::call_once(m_writerOnce, [this] {
         std::unique_lock<std::timed_mutex> lock(m_lock);
         if (m_shutDown) return;
-        m_writer = std::thread([this] { WriterLoop(); });
+        m_writer->Start(this);
         m_finishedEvent.wait_for(lock, std::chrono::milliseconds(1000), [this] { return m_running; });
     });
 }
@@ -118,18 +160,22 @@ void CFileLog::CloseFile() {
 
 void CFileLog::Shutdown(int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool finished = false;
     {
         std::unique_lock<std::timed_mutex> lock(m_lock, deadline);
         if (!lock.owns_lock() || m_shutDown) return;
         m_stop = true;
         m_dataEvent.notify_all();
-        if (m_writer.joinable()) m_finishedEvent.wait_until(lock, deadline, [this] { return m_finished; });
+        if (m_writer->Started()) m_finishedEvent.wait_until(lock, deadline, [this] { return m_finished; });
         m_shutDown = true;
+        finished = m_finished;
     }
     CloseFile();
-    // Never join: inside DLL unload the ending thread needs the loader lock
-    // that our caller holds. The thread function has returned or is abandoned.
-    if (m_writer.joinable()) m_writer.detach();
+    if (finished) {
+        m_writer->WaitForEnd(deadline);
+    } else {
+        m_writer->Abandon();  // stuck in a write: the lines after it are lost
+    }
 }
 
 void CFileLog::ShutdownAtProcessExit() {
@@ -143,7 +189,7 @@ void CFileLog::ShutdownAtProcessExit() {
     }
     for (const LogRecord& record : rest) WriteRecord(record);
     CloseFile();
-    if (m_writer.joinable()) m_writer.detach();
+    m_writer->Abandon();
 }
 
 CFileLog g_fileLog;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <fstream>
+#include <memory>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -94,7 +95,8 @@ private:
     bool m_shutDown = false;
     bool m_running = false;
     std::once_flag m_writerOnce;
-    std::thread m_writer;
+    struct WriterThread;
+    std::unique_ptr<WriterThread> m_writer;
 };
 
 extern CFileLog g_fileLog;

@@ -1,12 +1,756 @@
 #include "tools/vprinter/render.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <iconv.h>
+#include <png.h>
+#include <zint.h>
+
 #include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
 
 namespace vp {
+namespace {
 
-bool RenderToPng(const Bytes&, int, const std::string&) {
-    fprintf(stderr, "vprinter: --png is not available yet\n");
-    return false;
+constexpr const char* kMonoFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+constexpr const char* kCjkFont = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+
+// A small 1-bit picture (1 = black) used for glyphs, lines and blocks.
+struct Bitmap {
+    int w = 0, h = 0;
+    std::vector<uint8_t> p;
+    Bitmap() = default;
+    Bitmap(int w_, int h_) : w(w_), h(h_), p(size_t(std::max(w_, 0)) * std::max(h_, 0), 0) {}
+    bool Get(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h && p[size_t(y) * w + x]; }
+    void Set(int x, int y, bool v = true) {
+        if (x >= 0 && y >= 0 && x < w && y < h) p[size_t(y) * w + x] = v;
+    }
+    void Blit(const Bitmap& b, int ox, int oy) {
+        for (int y = 0; y < b.h; ++y)
+            for (int x = 0; x < b.w; ++x)
+                if (b.p[size_t(y) * b.w + x]) Set(ox + x, oy + y);
+    }
+};
+
+Bitmap Scale(const Bitmap& b, int sx, int sy) {
+    if (sx == 1 && sy == 1) return b;
+    Bitmap o(b.w * sx, b.h * sy);
+    for (int y = 0; y < o.h; ++y)
+        for (int x = 0; x < o.w; ++x) o.p[size_t(y) * o.w + x] = b.p[size_t(y / sy) * b.w + x / sx];
+    return o;
+}
+
+Bitmap Rotate180(const Bitmap& b) {
+    Bitmap o(b.w, b.h);
+    for (int y = 0; y < b.h; ++y)
+        for (int x = 0; x < b.w; ++x) o.p[size_t(b.h - 1 - y) * b.w + (b.w - 1 - x)] = b.p[size_t(y) * b.w + x];
+    return o;
+}
+
+Bitmap Rotate90(const Bitmap& b) {  // clockwise
+    Bitmap o(b.h, b.w);
+    for (int y = 0; y < b.h; ++y)
+        for (int x = 0; x < b.w; ++x) o.Set(b.h - 1 - y, x, b.p[size_t(y) * b.w + x]);
+    return o;
+}
+
+// Glyph cells from FreeType: DejaVu Sans Mono for single-width characters,
+// WenQuanYi Micro Hei for double-width (CJK) ones and as a fallback.
+class Fonts {
+public:
+    Fonts() {
+        if (FT_Init_FreeType(&lib_) != 0) { lib_ = nullptr; return; }
+        if (FT_New_Face(lib_, kMonoFont, 0, &mono_) != 0) mono_ = nullptr;
+        if (FT_New_Face(lib_, kCjkFont, 0, &cjk_) != 0) cjk_ = nullptr;
+        if (!mono_) fprintf(stderr, "vprinter: font %s missing, text drawn as boxes\n", kMonoFont);
+    }
+    ~Fonts() {
+        if (mono_) FT_Done_Face(mono_);
+        if (cjk_) FT_Done_Face(cjk_);
+        if (lib_) FT_Done_FreeType(lib_);
+    }
+    Fonts(const Fonts&) = delete;
+    Fonts& operator=(const Fonts&) = delete;
+
+    static int CellW(bool fontB) { return fontB ? 9 : 12; }
+    static int CellH(bool fontB) { return fontB ? 17 : 24; }
+
+    static bool IsWide(char32_t c) {
+        return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+               (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+               (c >= 0xFFE0 && c <= 0xFFE6);
+    }
+
+    const Bitmap& Glyph(char32_t c, bool fontB) {
+        uint64_t key = (uint64_t(c) << 1) | (fontB ? 1 : 0);
+        auto it = cache_.find(key);
+        if (it != cache_.end()) return it->second;
+        return cache_[key] = Make(c, fontB);
+    }
+
+private:
+    Bitmap Make(char32_t c, bool fontB) {
+        const bool wide = IsWide(c);
+        const int h = CellH(fontB), w = CellW(fontB) * (wide ? 2 : 1);
+        Bitmap cell(w, h);
+        if (c == ' ') return cell;
+        FT_Face face = nullptr;
+        if (!wide && mono_ && FT_Get_Char_Index(mono_, c)) face = mono_;
+        else if (cjk_ && FT_Get_Char_Index(cjk_, c)) face = cjk_;
+        else if (mono_ && FT_Get_Char_Index(mono_, c)) face = mono_;
+        if (!face) {  // unknown character: an empty box, as printers print a tofu
+            for (int x = 1; x < w - 1; ++x) { cell.Set(x, 2); cell.Set(x, h - 3); }
+            for (int y = 2; y < h - 2; ++y) { cell.Set(1, y); cell.Set(w - 2, y); }
+            return cell;
+        }
+        // Pixel sizes chosen so the advance and the line fit the printer's cell.
+        int px = face == mono_ ? (fontB ? 15 : 20) : (fontB ? 16 : 22);
+        FT_Set_Pixel_Sizes(face, 0, px);
+        if (FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) return cell;
+        const FT_GlyphSlot g = face->glyph;
+        const int descent = int((-face->size->metrics.descender + 63) >> 6);
+        const int baseline = h - std::max(1, std::min(descent, h / 4));
+        const int adv = int(g->advance.x >> 6);
+        const int ox = std::max(0, (w - adv) / 2) + g->bitmap_left;
+        const int oy = baseline - g->bitmap_top;
+        const FT_Bitmap& b = g->bitmap;
+        for (unsigned y = 0; y < b.rows; ++y) {
+            const unsigned char* row = b.buffer + int(y) * b.pitch;
+            for (unsigned x = 0; x < b.width; ++x) {
+                bool on = b.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] >> (7 - (x & 7))) & 1 : row[x] >= 128;
+                if (on) cell.Set(ox + int(x), oy + int(y));
+            }
+        }
+        return cell;
+    }
+
+    FT_Library lib_ = nullptr;
+    FT_Face mono_ = nullptr, cjk_ = nullptr;
+    std::map<uint64_t, Bitmap> cache_;
+};
+
+// Byte-to-character conversion for the selected code table or, in the
+// double-byte mode, the selected Chinese code system.
+class Charset {
+public:
+    ~Charset() {
+        for (auto& [k, cd] : cds_)
+            if (cd != iconv_t(-1)) iconv_close(cd);
+    }
+
+    int codeTable = 0;
+    bool multiByte = false;  // FS &
+    int system = 0;          // ESC 9: 0 GBK, 1 UTF-8, 3 BIG5
+
+    // Decodes one character at p; sets used to the bytes it took.
+    char32_t Next(const uint8_t* p, size_t n, size_t& used) {
+        used = 1;
+        if (p[0] < 0x80) return p[0];
+        if (multiByte) {
+            if (system == 1) {
+                size_t len = p[0] >= 0xF0 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC0 ? 2 : 1;
+                if (len <= n && len > 1) { used = len; return Convert("UTF-8", p, len); }
+                return 0xFFFD;
+            }
+            if (p[0] >= 0x81 && p[0] <= 0xFE && n >= 2) {
+                used = 2;
+                return Convert(system == 3 ? "BIG5" : "GBK", p, 2);
+            }
+        }
+        return Convert(TableName(codeTable), p, 1);
+    }
+
+    static const char* TableName(int t) {
+        static const std::map<int, const char*> names = {
+            {0, "CP437"},  {2, "CP850"},  {3, "CP860"},  {4, "CP863"},  {5, "CP865"},  {6, "CP1251"},
+            {7, "CP866"},  {16, "CP1252"}, {17, "CP1253"}, {18, "CP852"}, {19, "CP858"}, {23, "ISO-8859-1"},
+            {24, "CP737"}, {25, "CP1257"}, {28, "CP855"}, {29, "CP857"}, {30, "CP1250"}, {31, "CP775"},
+            {32, "CP1254"}, {33, "CP1255"}, {34, "CP1256"}, {35, "CP1258"}, {36, "ISO-8859-2"},
+            {37, "ISO-8859-3"}, {38, "ISO-8859-4"}, {39, "ISO-8859-5"}, {40, "ISO-8859-6"},
+            {41, "ISO-8859-7"}, {42, "ISO-8859-8"}, {43, "ISO-8859-9"}, {44, "ISO-8859-15"},
+        };
+        auto it = names.find(t);
+        return it == names.end() ? "CP437" : it->second;
+    }
+
+private:
+    char32_t Convert(const char* from, const uint8_t* p, size_t n) {
+        auto it = cds_.find(from);
+        if (it == cds_.end()) it = cds_.emplace(from, iconv_open("UTF-32LE", from)).first;
+        iconv_t cd = it->second;
+        if (cd == iconv_t(-1)) return 0xFFFD;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char in[4];
+        memcpy(in, p, n);
+        char out[8];
+        char* ip = in;
+        char* op = out;
+        size_t il = n, ol = sizeof out;
+        if (iconv(cd, &ip, &il, &op, &ol) == size_t(-1) || op - out < 4) return 0xFFFD;
+        return char32_t(uint8_t(out[0]) | uint8_t(out[1]) << 8 | uint8_t(out[2]) << 16 | uint32_t(uint8_t(out[3])) << 24);
+    }
+    std::map<std::string, iconv_t> cds_;
+};
+
+struct Style {
+    bool fontB = false;
+    bool emphasized = false;
+    bool doubleStrike = false;
+    int underline = 0;
+    int wmul = 1, hmul = 1;
+    bool reverse = false;
+    bool rotate90 = false;
+    int rightSpacing = 0;
+};
+
+struct Piece {
+    Bitmap bm;
+    int x;
+};
+
+class Printer {
+public:
+    explicit Printer(int width) : W_(width) {
+        paper_.width = W_;
+        Reset();
+    }
+
+    void Run(const Bytes& s) {
+        size_t i = 0;
+        while (i < s.size()) {
+            Item it;
+            if (!ItemAt(&s[i], s.size() - i, it)) break;  // a cut-off command at the end
+            const uint8_t* p = &s[i];
+            const size_t avail = s.size() - i;
+            if (it.kind == ItemKind::Text) {
+                size_t used;
+                char32_t c = cs_.Next(p, avail, used);
+                Char(c);
+                i += used;
+                continue;
+            }
+            if (it.length > avail) break;
+            if (it.kind == ItemKind::Control) Control(p[0]);
+            else if (it.kind == ItemKind::Command) Command(p, it.length);
+            i += it.length;
+        }
+        if (!line_.empty()) PrintLine(-1);
+        if (page_) PrintPage();  // an unfinished page still shows what it holds
+    }
+
+    Image Take() {
+        paper_.Resize(W_, std::max(y_, 1));
+        return std::move(paper_);
+    }
+
+private:
+    void Reset() {
+        style_ = Style{};
+        just_ = 0;
+        margin_ = 0;
+        areaW_ = W_;
+        spacing_ = 30;
+        upside_ = false;
+        cs_.codeTable = 0;
+        cs_.multiByte = false;
+        cs_.system = 0;
+        hriPos_ = 0;
+        hriFontB_ = false;
+        barH_ = 162;
+        barW_ = 3;
+        qrSize_ = 3;
+        qrEc_ = 48;
+        pdfW_ = 3;
+        pdfRow_ = 3;
+        tabs_.clear();
+        for (int k = 8; k < 256; k += 8) tabs_.push_back(k);
+        page_ = false;
+        pageArea_[0] = pageArea_[1] = 0;
+        pageArea_[2] = W_;
+        pageArea_[3] = 1662;
+        dir_ = 0;
+    }
+
+    // Width available to a line: the print area in standard mode, the
+    // page's width along the print direction in page mode.
+    int LineWidth() const {
+        if (page_) return (dir_ & 1) ? pageArea_[3] : pageArea_[2];
+        return std::max(0, std::min(W_, margin_ + areaW_) - margin_);
+    }
+
+    void Control(uint8_t c) {
+        switch (c) {
+        case 0x0A: PrintLine(-1); break;
+        case 0x09: {
+            int cw = (Fonts::CellW(style_.fontB) + style_.rightSpacing) * style_.wmul;
+            for (int t : tabs_)
+                if (t * cw > x_) { x_ = std::min(t * cw, LineWidth()); return; }
+            break;
+        }
+        case 0x0C:
+            if (page_) { Flush(); PrintPage(); page_ = false; }
+            break;
+        case 0x18:
+            if (page_) { line_.clear(); x_ = 0; ClearPage(); }
+            break;
+        default: break;  // CR and the rest move nothing
+        }
+    }
+
+    void Char(char32_t c) {
+        Bitmap g = fonts_.Glyph(c, style_.fontB);
+        if (style_.rotate90 && !page_) g = Rotate90(g);
+        if (style_.emphasized || style_.doubleStrike) {  // printed twice, one dot apart
+            Bitmap e = g;
+            for (int y = 0; y < g.h; ++y)
+                for (int x = 0; x + 1 < g.w; ++x)
+                    if (g.Get(x, y)) e.Set(x + 1, y);
+            g = std::move(e);
+        }
+        if (style_.rightSpacing) {
+            Bitmap wider(g.w + style_.rightSpacing, g.h);
+            wider.Blit(g, 0, 0);
+            g = std::move(wider);
+        }
+        g = Scale(g, style_.wmul, style_.hmul);
+        if (style_.underline)
+            for (int t = 0; t < style_.underline; ++t)
+                for (int x = 0; x < g.w; ++x) g.Set(x, g.h - 1 - t);
+        if (style_.reverse)
+            for (auto& v : g.p) v = !v;
+        AddPiece(std::move(g));
+    }
+
+    void AddPiece(Bitmap g) {
+        if (x_ + g.w > LineWidth() && (x_ > 0 || !line_.empty())) PrintLine(-1);  // wraps like the printer
+        line_.push_back({std::move(g), x_});
+        x_ += line_.back().bm.w;
+    }
+
+    int LineHeight() const {
+        int h = 0;
+        for (const Piece& pc : line_) h = std::max(h, pc.bm.h);
+        return h;
+    }
+
+    // Prints the line buffer and moves the paper by `feed` dots (-1: one
+    // line at the current spacing, never less than the line's height).
+    void PrintLine(int feed) {
+        const int h = LineHeight();
+        int used = 0;
+        for (const Piece& pc : line_) used = std::max(used, pc.x + pc.bm.w);
+        const int advance = feed < 0 ? std::max(spacing_, h) : std::max(feed, h);
+        if (page_) {
+            if (h > 0) {
+                Bitmap strip(used, h);
+                for (const Piece& pc : line_) strip.Blit(pc.bm, pc.x, h - pc.bm.h);
+                page_canvas_.Blit(strip, 0, pageY_);
+            }
+            pageY_ += advance;
+        } else {
+            if (h > 0) {
+                Bitmap strip(W_, h);
+                const int width = LineWidth();
+                int ox = margin_;
+                if (just_ == 1) ox += std::max(0, (width - used) / 2);
+                else if (just_ == 2) ox += std::max(0, width - used);
+                for (const Piece& pc : line_) strip.Blit(pc.bm, ox + pc.x, h - pc.bm.h);
+                if (upside_) strip = Rotate180(strip);
+                Draw(strip, 0);
+            }
+            y_ += advance;
+        }
+        line_.clear();
+        x_ = 0;
+    }
+
+    void Flush() {
+        if (!line_.empty()) PrintLine(-1);
+    }
+
+    void Draw(const Bitmap& b, int x) {
+        if (paper_.height < y_ + b.h) paper_.Resize(W_, std::max(y_ + b.h, paper_.height * 2));
+        for (int yy = 0; yy < b.h; ++yy)
+            for (int xx = 0; xx < b.w; ++xx)
+                if (b.p[size_t(yy) * b.w + xx]) paper_.Set(x + xx, y_ + yy);
+    }
+
+    // Rasters and barcodes: a block of their own, placed by the justification.
+    void Block(const Bitmap& b) {
+        Flush();
+        if (page_) {
+            page_canvas_.Blit(b, x_, pageY_);
+            pageY_ += b.h;
+            return;
+        }
+        const int width = LineWidth();
+        int ox = margin_;
+        if (just_ == 1) ox += std::max(0, (width - b.w) / 2);
+        else if (just_ == 2) ox += std::max(0, width - b.w);
+        Bitmap strip(W_, b.h);
+        strip.Blit(b, ox, 0);
+        if (upside_) strip = Rotate180(strip);
+        Draw(strip, 0);
+        y_ += b.h;
+    }
+
+    void Cut() {
+        Flush();
+        Bitmap dash(W_, 1);
+        for (int x = 0; x < W_; ++x) dash.Set(x, 0, (x % 12) < 6);
+        y_ += 6;
+        Draw(dash, 0);
+        y_ += 7;
+    }
+
+    void ClearPage() {
+        const int lw = (dir_ & 1) ? pageArea_[3] : pageArea_[2];
+        const int lh = (dir_ & 1) ? pageArea_[2] : pageArea_[3];
+        page_canvas_ = Bitmap(lw, lh);
+        pageY_ = 0;
+    }
+
+    void EnterPage() {
+        Flush();
+        page_ = true;
+        x_ = 0;
+        ClearPage();
+    }
+
+    // Turns the page's logical canvas to the paper by the print direction.
+    void PrintPage() {
+        const int ax = pageArea_[0], ay = pageArea_[1], dx = pageArea_[2], dy = pageArea_[3];
+        Bitmap phys(W_, dy);
+        const Bitmap& L = page_canvas_;
+        for (int v = 0; v < L.h; ++v)
+            for (int u = 0; u < L.w; ++u) {
+                if (!L.p[size_t(v) * L.w + u]) continue;
+                int px, py;
+                switch (dir_) {
+                case 1: px = v; py = dy - 1 - u; break;
+                case 2: px = dx - 1 - u; py = dy - 1 - v; break;
+                case 3: px = dx - 1 - v; py = u; break;
+                default: px = u; py = v; break;
+                }
+                phys.Set(ax + px, py);
+            }
+        y_ += ay;
+        Draw(phys, 0);
+        y_ += dy;
+        ClearPage();
+        x_ = 0;
+    }
+
+    void Command(const uint8_t* p, size_t len) {
+        const uint8_t a = p[0], b = p[1];
+        const int n = len > 2 ? p[2] : 0;
+        const int n16 = len > 3 ? (p[2] | (p[3] << 8)) : 0;
+        if (a == 0x1B) {
+            switch (b) {
+            case 0x40: Flush(); line_.clear(); Reset(); break;
+            case 0x45: style_.emphasized = n & 1; break;
+            case 0x47: style_.doubleStrike = n & 1; break;
+            case 0x2D: style_.underline = (n == 1 || n == 49) ? 1 : (n == 2 || n == 50) ? 2 : 0; break;
+            case 0x21:
+                style_.fontB = n & 1;
+                style_.emphasized = n & 0x08;
+                style_.hmul = (n & 0x10) ? 2 : 1;
+                style_.wmul = (n & 0x20) ? 2 : 1;
+                style_.underline = (n & 0x80) ? 1 : 0;
+                break;
+            case 0x4D: style_.fontB = (n == 1 || n == 49); break;
+            case 0x20: style_.rightSpacing = n; break;
+            case 0x56: style_.rotate90 = (n == 1 || n == 49); break;
+            case 0x7B: upside_ = n & 1; break;
+            case 0x61: just_ = (n == 1 || n == 49) ? 1 : (n == 2 || n == 50) ? 2 : 0; break;
+            case 0x74: cs_.codeTable = n; break;
+            case 0x39: cs_.system = n; break;
+            case 0x32: spacing_ = 30; break;
+            case 0x33: spacing_ = n; break;
+            case 0x4A: PrintLine(n); break;
+            case 0x64: PrintLine(spacing_ * n); break;
+            case 0x65: Flush(); break;  // no reverse feed on paper already printed
+            case 0x24: if (n16 <= LineWidth()) x_ = n16; break;
+            case 0x5C: x_ = std::clamp(x_ + int16_t(n16), 0, LineWidth()); break;
+            case 0x69: case 0x6D: Cut(); break;
+            case 0x4C: if (!page_) EnterPage(); break;
+            case 0x53: if (page_) { line_.clear(); page_ = false; x_ = 0; } break;
+            case 0x0C: if (page_) { Flush(); PrintPage(); } break;
+            case 0x57:
+                for (int k = 0; k < 4; ++k) pageArea_[k] = p[2 + 2 * k] | (p[3 + 2 * k] << 8);
+                pageArea_[0] = std::min(pageArea_[0], W_ - 1);
+                pageArea_[2] = std::clamp(pageArea_[2], 1, W_ - pageArea_[0]);
+                pageArea_[3] = std::clamp(pageArea_[3], 1, 4000);
+                if (page_) ClearPage();
+                break;
+            case 0x54: dir_ = n & 3; if (page_) ClearPage(); break;
+            case 0x44: {
+                tabs_.clear();
+                for (size_t k = 2; k < len && p[k]; ++k) tabs_.push_back(p[k]);
+                break;
+            }
+            case 0x2A: BitImage(p, len); break;
+            default: break;
+            }
+            return;
+        }
+        if (a == 0x1D) {
+            switch (b) {
+            case 0x21: style_.wmul = ((n >> 4) & 7) + 1; style_.hmul = (n & 7) + 1; break;
+            case 0x42: style_.reverse = n & 1; break;
+            case 0x4C: margin_ = std::min(n16, W_ - 1); break;
+            case 0x57: areaW_ = n16; break;
+            case 0x24:  // the position names the baseline; we keep the line's top
+                if (page_) pageY_ = std::max(0, n16 - Fonts::CellH(style_.fontB) * style_.hmul);
+                break;
+            case 0x48: hriPos_ = n & 3; break;
+            case 0x66: hriFontB_ = (n == 1 || n == 49); break;
+            case 0x68: barH_ = std::max(1, n); break;
+            case 0x77: barW_ = std::clamp(n, 1, 6); break;
+            case 0x56: {
+                if (len == 4) PrintLine(p[3]);
+                Cut();
+                break;
+            }
+            case 0x76: Raster(p, len); break;
+            case 0x6B: Barcode1D(p, len); break;
+            case 0x28: GsParen(p, len); break;
+            default: break;
+            }
+            return;
+        }
+        if (a == 0x1C) {
+            switch (b) {
+            case 0x26: cs_.multiByte = true; break;
+            case 0x2E: cs_.multiByte = false; break;
+            case 0x33: spacing_ = n; break;  // this driver's line spacing command
+            default: break;
+            }
+        }
+    }
+
+    void Raster(const uint8_t* p, size_t len) {
+        if (len < 8) return;
+        const int m = p[3] & 3;
+        const int xb = p[4] | (p[5] << 8), rows = p[6] | (p[7] << 8);
+        Bitmap b(xb * 8, rows);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < xb * 8; ++x)
+                if ((p[8 + size_t(y) * xb + x / 8] >> (7 - x % 8)) & 1) b.Set(x, y);
+        Block(Scale(b, (m & 1) ? 2 : 1, (m & 2) ? 2 : 1));
+    }
+
+    void BitImage(const uint8_t* p, size_t len) {  // ESC * : part of the line
+        const int m = p[2], cols = p[3] | (p[4] << 8);
+        const bool tall = m == 32 || m == 33;
+        const int h = tall ? 24 : 8, bytes = tall ? 3 : 1;
+        Bitmap b(cols, h);
+        for (int x = 0; x < cols; ++x)
+            for (int k = 0; k < bytes; ++k) {
+                uint8_t v = p[5 + size_t(x) * bytes + k];
+                for (int bit = 0; bit < 8; ++bit)
+                    if ((v >> (7 - bit)) & 1) b.Set(x, k * 8 + bit);
+            }
+        (void)len;
+        AddPiece(Scale(b, (m == 0 || m == 32) ? 2 : 1, tall ? 1 : 3));
+    }
+
+    Bitmap HriLine(const std::string& text) {
+        const bool fb = hriFontB_;
+        Bitmap b(int(text.size()) * Fonts::CellW(fb), Fonts::CellH(fb));
+        for (size_t k = 0; k < text.size(); ++k) b.Blit(fonts_.Glyph(uint8_t(text[k]), fb), int(k) * Fonts::CellW(fb), 0);
+        return b;
+    }
+
+    // ESC/POS Code 128 data selects its code sets with "{A", "{B", "{C";
+    // set C bytes carry two digits each. zint wants the plain text.
+    static std::string Code128Text(const std::string& d) {
+        std::string out;
+        char set = 'B';
+        for (size_t k = 0; k < d.size(); ++k) {
+            if (d[k] == '{' && k + 1 < d.size()) {
+                char c = d[++k];
+                if (c == 'A' || c == 'B' || c == 'C') { set = c; continue; }
+                if (c == '{') { out += '{'; continue; }
+                continue;  // FNC and shift codes: nothing to show
+            }
+            if (set == 'C') {
+                int v = uint8_t(d[k]);
+                if (v < 100) { out += char('0' + v / 10); out += char('0' + v % 10); }
+            } else {
+                out += d[k];
+            }
+        }
+        return out;
+    }
+
+    // The printer's own limits on the numeric symbologies: it prints nothing
+    // for data of the wrong length rather than padding it.
+    static bool LengthOk(int kind, const std::string& t) {
+        const bool digits = !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+        switch (kind) {
+        case 0: return digits && (t.size() == 11 || t.size() == 12);
+        case 1: return digits && ((t.size() >= 6 && t.size() <= 8) || t.size() == 11 || t.size() == 12);
+        case 2: return digits && (t.size() == 12 || t.size() == 13);
+        case 3: return digits && (t.size() == 7 || t.size() == 8);
+        case 5: return digits && t.size() % 2 == 0;
+        default: return !t.empty();
+        }
+    }
+
+    // UPC-E sent in its 11-digit long form becomes the six digits zint takes.
+    static bool CompressUpcE(std::string& t) {
+        if (t[0] != '0') return false;
+        const std::string m = t.substr(1, 5), q = t.substr(6, 5);
+        std::string d;
+        if (m[3] == '0' && m[4] == '0' && m[2] <= '2' && q.compare(0, 2, "00") == 0) d = {m[0], m[1], q[2], q[3], q[4], m[2]};
+        else if (m.compare(3, 2, "00") == 0 && q.compare(0, 3, "000") == 0) d = {m[0], m[1], m[2], q[3], q[4], '3'};
+        else if (m[4] == '0' && q.compare(0, 4, "0000") == 0) d = {m[0], m[1], m[2], m[3], q[4], '4'};
+        else if (q.compare(0, 4, "0000") == 0 && q[4] >= '5') d = {m[0], m[1], m[2], m[3], m[4], q[4]};
+        else return false;
+        t = d;
+        return true;
+    }
+
+    void Barcode1D(const uint8_t* p, size_t len) {
+        const int m = p[2];
+        std::string data;
+        if (m <= 6) data.assign(reinterpret_cast<const char*>(p + 3), len - 3 - (p[len - 1] == 0 ? 1 : 0));
+        else data.assign(reinterpret_cast<const char*>(p + 4), len - 4);
+        const int kind = m <= 6 ? m : m - 65;
+        static const int symbologies[] = {BARCODE_UPCA, BARCODE_UPCE, BARCODE_EANX, BARCODE_EANX, BARCODE_CODE39,
+                                          BARCODE_C25INTER, BARCODE_CODABAR, BARCODE_CODE93, BARCODE_CODE128};
+        if (kind < 0 || kind > 8) return;
+        std::string text = kind == 8 ? Code128Text(data) : data;
+        std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> sym(ZBarcode_Create(), ZBarcode_Delete);
+        sym->symbology = symbologies[kind];
+        if (!LengthOk(kind, text)) {
+            fprintf(stderr, "vprinter: barcode not drawn: data of wrong length or kind\n");
+            return;
+        }
+        if (kind == 1 && text.size() >= 11 && !CompressUpcE(text)) {
+            fprintf(stderr, "vprinter: barcode not drawn: UPC-A data without a UPC-E form\n");
+            return;
+        }
+        if (ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(text.data()), int(text.size())) >= ZINT_ERROR) {
+            fprintf(stderr, "vprinter: barcode not drawn: %s\n", sym->errtxt);
+            return;
+        }
+        Bitmap bars(sym->width * barW_, barH_);
+        for (int x = 0; x < sym->width; ++x)
+            if ((sym->encoded_data[0][x >> 3] >> (x & 7)) & 1)
+                for (int dx = 0; dx < barW_; ++dx)
+                    for (int y = 0; y < barH_; ++y) bars.Set(x * barW_ + dx, y);
+        if (hriPos_ == 0) { Block(bars); return; }
+        const std::string hri = (kind <= 3) ? reinterpret_cast<const char*>(sym->text) : text;
+        Bitmap t = HriLine(hri);
+        const int above = (hriPos_ & 1) ? t.h + 2 : 0, below = (hriPos_ & 2) ? t.h + 2 : 0;
+        Bitmap all(std::max(bars.w, t.w), above + bars.h + below);
+        all.Blit(bars, (all.w - bars.w) / 2, above);
+        if (above) all.Blit(t, (all.w - t.w) / 2, 0);
+        if (below) all.Blit(t, (all.w - t.w) / 2, above + bars.h + 2);
+        Block(all);
+    }
+
+    void GsParen(const uint8_t* p, size_t len) {
+        if (p[2] != 0x6B || len < 8) return;
+        const uint8_t cn = p[5], fn = p[6], v = p[7];
+        const bool qr = cn == 0x31;
+        if (cn != 0x30 && cn != 0x31) return;
+        switch (fn) {
+        case 0x43: (qr ? qrSize_ : pdfW_) = std::clamp(int(v), 1, 16); break;
+        case 0x44: if (!qr) pdfRow_ = std::clamp(int(v), 2, 8); break;
+        case 0x45: if (qr) qrEc_ = v; break;
+        case 0x50: (qr ? qrData_ : pdfData_).assign(reinterpret_cast<const char*>(p + 8), len - 8); break;
+        case 0x51: Print2D(qr); break;
+        default: break;
+        }
+    }
+
+    void Print2D(bool qr) {
+        const std::string& data = qr ? qrData_ : pdfData_;
+        if (data.empty()) return;
+        std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> sym(ZBarcode_Create(), ZBarcode_Delete);
+        sym->symbology = qr ? BARCODE_QRCODE : BARCODE_PDF417;
+        if (qr) sym->option_1 = (qrEc_ >= 48 && qrEc_ <= 51) ? qrEc_ - 47 : 1;
+        if (ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(data.data()), int(data.size())) >= ZINT_ERROR) {
+            fprintf(stderr, "vprinter: 2-D code not drawn: %s\n", sym->errtxt);
+            return;
+        }
+        const int mw = qr ? qrSize_ : pdfW_, mh = qr ? qrSize_ : pdfW_ * pdfRow_;
+        Bitmap b(sym->width * mw, sym->rows * mh);
+        for (int r = 0; r < sym->rows; ++r)
+            for (int x = 0; x < sym->width; ++x)
+                if ((sym->encoded_data[r][x >> 3] >> (x & 7)) & 1)
+                    for (int yy = 0; yy < mh; ++yy)
+                        for (int xx = 0; xx < mw; ++xx) b.Set(x * mw + xx, r * mh + yy);
+        Block(b);
+    }
+
+    const int W_;
+    Image paper_;
+    int y_ = 0;  // paper fed so far, in dots
+    Fonts fonts_;
+    Charset cs_;
+    Style style_;
+    std::vector<Piece> line_;
+    int x_ = 0;  // pen position on the line
+    int just_ = 0, margin_ = 0, areaW_ = 0, spacing_ = 30;
+    bool upside_ = false;
+    int hriPos_ = 0;
+    bool hriFontB_ = false;
+    int barH_ = 162, barW_ = 3;
+    int qrSize_ = 3, qrEc_ = 48, pdfW_ = 3, pdfRow_ = 3;
+    std::string qrData_, pdfData_;
+    std::vector<int> tabs_;
+    bool page_ = false;
+    int pageArea_[4] = {0, 0, 0, 0};
+    int dir_ = 0;
+    Bitmap page_canvas_;
+    int pageY_ = 0;  // top of the next line on the page
+};
+
+}  // namespace
+
+int PaperDots(int paperMm) { return paperMm == 58 ? 384 : 576; }
+
+Image Render(const Bytes& stream, int paperMm) {
+    Printer printer(PaperDots(paperMm));
+    printer.Run(stream);
+    return printer.Take();
+}
+
+bool WritePng(const Image& img, const std::string& path) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) { perror(path.c_str()); return false; }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        fclose(f);
+        fprintf(stderr, "vprinter: cannot write %s\n", path.c_str());
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, img.width, img.height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_pHYs(png, info, 7992, 7992, PNG_RESOLUTION_METER);  // 203 dpi
+    png_write_info(png, info);
+    std::vector<png_byte> row(size_t(img.width));
+    for (int y = 0; y < img.height; ++y) {
+        for (int x = 0; x < img.width; ++x) row[size_t(x)] = img.px[size_t(y) * img.width + x] ? 0 : 255;
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return fclose(f) == 0;
+}
+
+bool RenderToPng(const Bytes& stream, int paperMm, const std::string& path) {
+    return WritePng(Render(stream, paperMm), path);
 }
 
 }  // namespace vp

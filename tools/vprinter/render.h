@@ -1,13 +1,47 @@
-// Picture of the paper a thermal printer would have produced.
+// Picture of the paper a 203-dpi thermal printer would have produced from a
+// received ESC/POS stream: fonts A (12x24) and B (9x17), styles, rasters,
+// barcodes, page mode, cuts.
 #pragma once
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/vprinter/escpos.h"
 
 namespace vp {
 
-// Draws the stream on 80 mm (576 dots) or 58 mm (384 dots) paper and writes
-// a PNG. Returns false (with a message on stderr) when it cannot.
+// One bit per dot, stored as one byte each: 1 = black.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> px;
+
+    bool At(int x, int y) const {
+        return x >= 0 && y >= 0 && x < width && y < height && px[size_t(y) * width + x];
+    }
+    void Set(int x, int y, bool v = true) {
+        if (x >= 0 && y >= 0 && x < width && y < height) px[size_t(y) * width + x] = v;
+    }
+    void Resize(int w, int h) {
+        std::vector<uint8_t> n(size_t(w) * h, 0);
+        for (int y = 0; y < std::min(h, height); ++y)
+            for (int x = 0; x < std::min(w, width); ++x) n[size_t(y) * w + x] = px[size_t(y) * width + x];
+        width = w;
+        height = h;
+        px.swap(n);
+    }
+};
+
+// Paper width in dots: 576 for 80 mm, 384 for 58 mm.
+int PaperDots(int paperMm);
+
+// Draws the stream. The picture is as long as the paper that came out.
+Image Render(const Bytes& stream, int paperMm);
+
+bool WritePng(const Image& img, const std::string& path);
+
+// Render and WritePng; false (with a message on stderr) when it cannot.
 bool RenderToPng(const Bytes& stream, int paperMm, const std::string& path);
 
 }  // namespace vp

@@ -1,0 +1,57 @@
+// libFuzzer target: arbitrary print data through the escape-sequence parser
+// and its check, and arbitrary barcode data through the command set. Nothing
+// may crash, read out of bounds or overflow; refusals are OposError.
+//
+// Built in the native configuration as printer_parser_fuzz. ctest runs it
+// for 20 seconds; for a longer run from build/native:
+//   mkdir -p fuzz-corpus && svcobj/printer/printer_parser_fuzz fuzz-corpus \
+//       ../../svcobj/printer/fuzz/corpus -max_len=64 -timeout=10 -max_total_time=3600
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "svcobj/foundation/errors.h"
+#include "svcobj/printer/cmd.h"
+#include "svcobj/printer/opos_data_parser.h"
+
+namespace {
+const std::uint8_t kStored[] = {0x1B, 0x61, 0x01, 0x1D, 0x76, 0x30, 0x00};
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return 0;
+    const int mapMode = data[0] % 5;
+    const int symbology = data[1];
+    std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
+
+    OposDataParser parser(mapMode, [](int number) {
+        return number % 3 == 0 ? StoredBitmapView{kStored, static_cast<int>(sizeof kStored)} : StoredBitmapView{};
+    });
+    EscCmd cmd;
+    try {
+        parser.OposCmdAndDataParing(text, cmd);
+    } catch (const OposError&) {
+    }
+    parser.CheckEscapeSequences(text);
+    // A second parse with the attributes the first one left behind.
+    try {
+        parser.OposCmdAndDataParing(text, cmd);
+    } catch (const OposError&) {
+    }
+
+    EscCmd barcodes;
+    using Op = int (EscCmd::*)(std::string_view, int);
+    const Op ops[] = {&EscCmd::PrintUpcBarCode,   &EscCmd::PrintEanBarCode,   &EscCmd::PrintCode93BarCode,
+                      &EscCmd::PrintItfBarCode,   &EscCmd::PrintCodabarBarCode, &EscCmd::PrintOtherBarCode,
+                      &EscCmd::PrintCode128BarCode};
+    for (Op op : ops) {
+        try {
+            (barcodes.*op)(text, symbology);
+        } catch (const OposError&) {
+        }
+    }
+    barcodes.PrintPdf417(text);
+    barcodes.PrintQrCode(text, 0);
+    return 0;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// OPOS print data to printer commands: text is copied as it is, each escape
+// sequence ESC '|' ... letter becomes command-set operations.
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "svcobj/com/exports.h"
+#include "svcobj/printer/cmd.h"
+
+// Command bytes of a stored bitmap (ESC|#B); length 0 when the entry is empty.
+struct StoredBitmapView {
+    const std::uint8_t* bytes = nullptr;
+    int length = 0;
+};
+using StoredBitmapLookup = std::function<StoredBitmapView(int number)>;
+
+// Process-wide: ESC|tL and ESC|bL ask the print method to print the top or
+// bottom logo. The print methods clear them before parsing and read them after.
+struct LogoRequestFlags {
+    bool top = false;
+    bool bottom = false;
+};
+ZV_EXPORT extern LogoRequestFlags g_logoRequest;
+
+class ZV_EXPORT OposDataParser {
+public:
+    // Longest body (without its letter) the parser carries out; longer ones
+    // cannot be any sequence of the standard and are skipped.
+    static constexpr int kMaxBodyBeforeLetter = 31;
+
+    explicit OposDataParser(int mapMode = 1, StoredBitmapLookup storedBitmaps = {});
+
+    // Stores the map mode and clears the attribute flags (alignment stays).
+    void Setup(int mapMode);
+    void SetMapMode(int mapMode) { m_mapMode = mapMode; }
+    void SetStoredBitmaps(StoredBitmapLookup lookup) { m_storedBitmaps = std::move(lookup); }
+
+    // Appends data to commands; returns the number of text bytes appended,
+    // 0 when an ESC not followed by '|' cut the data short. A negative feed
+    // raises OposError.
+    int OposCmdAndDataParing(std::string_view data, Cmd& commands);
+    void ResetAttributes(Cmd& commands);
+    // body: the sequence after ESC '|', up to and including its letter.
+    int ExecuteSequence(const char* body, int length, Cmd& commands);
+
+    // 0 when every sequence is supported, else 106 or 111 (ValidateData).
+    int CheckEscapeSequences(std::string_view data);
+    int CheckSequence(const char* body, int length);
+
+    int MapMode() const { return m_mapMode; }
+    int Alignment() const { return m_alignment; }
+    bool Bold() const { return m_bold; }
+    bool Underline() const { return m_underline; }
+    bool SizeChanged() const { return m_sizeChanged; }
+    bool WidthScaled() const { return m_widthScaled; }
+    bool HeightScaled() const { return m_heightScaled; }
+    bool AlignmentChanged() const { return m_alignmentChanged; }
+
+private:
+    int FeedLinesCount(std::string_view digits, bool log) const;
+    int FeedUnitsDots(std::string_view digits, bool log) const;
+    StoredBitmapView StoredBitmap(std::string_view digits) const;
+
+    int m_mapMode = 1;
+    int m_alignment = 0;
+    bool m_bold = false;
+    bool m_underline = false;
+    bool m_italic = false;
+    bool m_sizeChanged = false;
+    bool m_widthScaled = false;
+    bool m_heightScaled = false;
+    bool m_alignmentChanged = false;
+    StoredBitmapLookup m_storedBitmaps;
+};

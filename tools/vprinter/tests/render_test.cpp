@@ -1,0 +1,240 @@
+// Pictures of the paper: dots where a thermal printer would put them.
+#include "tools/vprinter/render.h"
+
+#include <gtest/gtest.h>
+#include <zint.h>
+
+#include <memory>
+#include <string>
+
+using vp::Bytes;
+using vp::Image;
+
+namespace {
+
+Bytes B(std::initializer_list<int> v) {
+    Bytes out;
+    for (int x : v) out.push_back(uint8_t(x));
+    return out;
+}
+Bytes S(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct Box {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;  // inclusive ink bounds
+    bool empty() const { return x1 < 0; }
+};
+
+Box Ink(const Image& img, int yFrom = 0, int yTo = -1) {
+    Box b;
+    if (yTo < 0) yTo = img.height;
+    for (int y = yFrom; y < yTo; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (img.At(x, y)) {
+                b.x0 = std::min(b.x0, x);
+                b.x1 = std::max(b.x1, x);
+                b.y0 = std::min(b.y0, y);
+                b.y1 = std::max(b.y1, y);
+            }
+    return b;
+}
+
+int Count(const Image& img) {
+    int n = 0;
+    for (uint8_t v : img.px) n += v;
+    return n;
+}
+
+}  // namespace
+
+TEST(Render, RasterReproducesItsBitsExactly) {
+    const int xb = 3, rows = 10;
+    Bytes bits;
+    for (int i = 0; i < xb * rows; ++i) bits.push_back(uint8_t(i * 37 + 11));
+    for (int just : {0, 1, 2}) {
+        Bytes s = B({0x1B, 0x61, just, 0x1D, 0x76, 0x30, 0x00, xb, 0, rows, 0}) + bits;
+        Image img = vp::Render(s, 80);
+        ASSERT_EQ(img.width, 576);
+        ASSERT_GE(img.height, rows);
+        const int x0 = just == 0 ? 0 : just == 1 ? (576 - 24) / 2 : 576 - 24;
+        int wrong = 0;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < xb * 8; ++x)
+                wrong += img.At(x0 + x, y) != bool((bits[size_t(y * xb + x / 8)] >> (7 - x % 8)) & 1);
+        EXPECT_EQ(wrong, 0) << "justification " << just;
+        EXPECT_EQ(Count(img), [&] { int n = 0; for (uint8_t v : bits) n += __builtin_popcount(v); return n; }());
+    }
+    // Double width and height, after a left margin of 40 dots, on 58 mm paper.
+    Image big = vp::Render(B({0x1D, 0x4C, 40, 0, 0x1D, 0x76, 0x30, 0x03, 1, 0, 1, 0, 0xA0}), 58);
+    EXPECT_EQ(big.width, 384);
+    EXPECT_TRUE(big.At(40, 0) && big.At(41, 1) && !big.At(42, 0) && big.At(44, 1) && !big.At(46, 0));
+}
+
+TEST(Render, TextLandsOnItsLines) {
+    // Font A: 24 dots high, lines 30 dots apart by default.
+    Image img = vp::Render(S("HH\nHH\n"), 80);
+    Box l1 = Ink(img, 0, 30), l2 = Ink(img, 30, 60);
+    ASSERT_FALSE(l1.empty());
+    ASSERT_FALSE(l2.empty());
+    EXPECT_GE(l1.y0, 0);
+    EXPECT_LT(l1.y1, 24);
+    EXPECT_EQ(l2.y0, l1.y0 + 30);
+    EXPECT_LT(l1.x1, 24);  // two 12-dot cells
+    EXPECT_EQ(img.height, 60);
+
+    // Line spacing 60 (FS 3 and ESC 3), then font B (17 dots) and double height.
+    img = vp::Render(B({0x1C, 0x33, 60}) + S("H\nH\n") + B({0x1B, 0x33, 40, 0x1B, 0x4D, 1}) + S("H\n") +
+                         B({0x1B, 0x4D, 0, 0x1D, 0x21, 0x01}) + S("H\n"),
+                     80);
+    Box a = Ink(img, 0, 60), b = Ink(img, 60, 120), c = Ink(img, 120, 160), d = Ink(img, 160, 400);
+    EXPECT_EQ(b.y0, a.y0 + 60);
+    EXPECT_LT(c.y1, 120 + 17);
+    EXPECT_LT(c.x1, 9);
+    EXPECT_GE(d.y1 - d.y0, 2 * (a.y1 - a.y0));  // double height
+    EXPECT_LT(d.y1, 160 + 48);
+
+    // Right justification puts the last cell at the paper's edge; upside-down
+    // turns the line over.
+    img = vp::Render(B({0x1B, 0x61, 2}) + S("H\n"), 80);
+    Box r = Ink(img);
+    EXPECT_GT(r.x0, 576 - 12);
+    img = vp::Render(B({0x1B, 0x7B, 1}) + S("H\n"), 80);
+    Box u = Ink(img);
+    EXPECT_GT(u.x0, 576 - 12);
+
+    // A line longer than the print area wraps.
+    img = vp::Render(S(std::string(50, 'H') + "\n"), 80);
+    EXPECT_FALSE(Ink(img, 30, 60).empty());
+    EXPECT_GE(Ink(img, 0, 30).x1, 576 - 12);  // 48 cells fill the line
+    EXPECT_LT(Ink(img, 30, 60).x1, 24);       // the last two go to the next
+}
+
+TEST(Render, StylesAddInk) {
+    const int plain = Count(vp::Render(S("Total\n"), 80));
+    EXPECT_GT(Count(vp::Render(B({0x1B, 0x45, 1}) + S("Total\n"), 80)), plain);  // emphasis
+    Image ul = vp::Render(B({0x1B, 0x2D, 2}) + S("Total\n"), 80);
+    for (int x = 0; x < 60; ++x) EXPECT_TRUE(ul.At(x, 22) && ul.At(x, 23)) << x;  // two-dot underline
+    Image wide = vp::Render(B({0x1D, 0x21, 0x10}) + S("Total\n"), 80);
+    EXPECT_EQ(Ink(wide).x1 / 24, 4);  // five cells of 24 dots
+}
+
+TEST(Render, CodeTablesAndDoubleByteText) {
+    // The same letter from CP437 (0x84) and CP1252 (0xE4) prints the same dots.
+    Image a = vp::Render(B({0x1B, 0x74, 0, 0x84, 0x0A}), 80);
+    Image b = vp::Render(B({0x1B, 0x74, 16, 0xE4, 0x0A}), 80);
+    EXPECT_GT(Count(a), 20);
+    EXPECT_EQ(a.px, b.px);
+    // GBK in the double-byte mode (FS & ESC 9 0): one 24-dot-wide character.
+    Image c = vp::Render(B({0x1C, 0x26, 0x1B, 0x39, 0, 0xD6, 0xD0, 0x0A}), 80);
+    Box k = Ink(c);
+    EXPECT_GT(Count(c), 40);
+    EXPECT_GT(k.x1, 12);
+    EXPECT_LT(k.x1, 24);
+    // Without the mode the two bytes are two single-width characters.
+    EXPECT_NE(vp::Render(B({0xD6, 0xD0, 0x0A}), 80).px, c.px);
+}
+
+// The bars of a barcode follow zint's own modules, each barW dots wide.
+TEST(Render, BarcodeBarsMatchZint) {
+    struct Case {
+        Bytes cmd;
+        int symbology;
+        std::string text;
+    } cases[] = {
+        {B({0x1D, 0x6B, 0x49, 8}) + S("{Babc123"), BARCODE_CODE128, "abc123"},
+        {B({0x1D, 0x6B, 0x49, 6, '{', 'C', 12, 34, 56, 78}), BARCODE_CODE128, "12345678"},
+        {B({0x1D, 0x6B, 0x43, 12}) + S("401234567890"), BARCODE_EANX, "401234567890"},
+        {B({0x1D, 0x6B, 0x04}) + S("ZV-42") + B({0}), BARCODE_CODE39, "ZV-42"},
+        // UPC-E as the driver sends it: the 11-digit expansion of 123453.
+        {B({0x1D, 0x6B, 0x42, 11}) + S("01230000045"), BARCODE_UPCE, "123453"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> sym(ZBarcode_Create(), ZBarcode_Delete);
+        sym->symbology = c.symbology;
+        ASSERT_LT(ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(c.text.data()), int(c.text.size())), ZINT_ERROR);
+        Image img = vp::Render(B({0x1D, 0x77, 2, 0x1D, 0x68, 40}) + c.cmd, 80);
+        ASSERT_EQ(img.height, 40) << c.text;
+        Box ink = Ink(img);
+        // Left-justified: the symbol's module 0 is at dot 0.
+        int wrong = 0;
+        for (int x = 0; x < sym->width * 2; ++x)
+            wrong += img.At(x, 20) != bool((sym->encoded_data[0][(x / 2) >> 3] >> ((x / 2) & 7)) & 1);
+        EXPECT_EQ(wrong, 0) << c.text;
+        EXPECT_LT(ink.x1, sym->width * 2);
+        for (int x = 0; x < 576; ++x) EXPECT_EQ(img.At(x, 0), img.At(x, 39));  // plain bars, full height
+    }
+    // HRI below adds the text under the bars.
+    Image hri = vp::Render(B({0x1D, 0x48, 2, 0x1D, 0x68, 40, 0x1D, 0x6B, 0x49, 5}) + S("{B123"), 80);
+    EXPECT_EQ(hri.height, 40 + 2 + 24);
+    EXPECT_FALSE(Ink(hri, 42, 66).empty());
+}
+
+TEST(Render, QrCodeModulesMatchZint) {
+    const std::string data = "https://example.org/r/42";
+    Bytes s = B({0x1D, 0x28, 0x6B, 3, 0, 0x31, 0x43, 4,                 // module 4 dots
+                 0x1D, 0x28, 0x6B, 3, 0, 0x31, 0x45, 49,                // level M
+                 0x1D, 0x28, 0x6B, int(data.size() + 3), 0, 0x31, 0x50, 0x30}) +
+              S(data) + B({0x1D, 0x28, 0x6B, 3, 0, 0x31, 0x51, 0x30});
+    Image img = vp::Render(s, 80);
+    std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> sym(ZBarcode_Create(), ZBarcode_Delete);
+    sym->symbology = BARCODE_QRCODE;
+    sym->option_1 = 2;
+    ASSERT_LT(ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(data.data()), int(data.size())), ZINT_ERROR);
+    ASSERT_EQ(img.height, sym->rows * 4);
+    int wrong = 0;
+    for (int r = 0; r < sym->rows; ++r)
+        for (int x = 0; x < sym->width; ++x)
+            wrong += img.At(x * 4 + 1, r * 4 + 2) != bool((sym->encoded_data[r][x >> 3] >> (x & 7)) & 1);
+    EXPECT_EQ(wrong, 0);
+
+    // PDF417 draws rows of module width x row height.
+    Bytes pdf = B({0x1D, 0x28, 0x6B, 3, 0, 0x30, 0x43, 2, 0x1D, 0x28, 0x6B, 3, 0, 0x30, 0x44, 4,
+                   0x1D, 0x28, 0x6B, 8, 0, 0x30, 0x50, 0x30}) + S("hello") + B({0x1D, 0x28, 0x6B, 3, 0, 0x30, 0x51, 0x30});
+    Image p = vp::Render(pdf, 80);
+    EXPECT_GT(p.height, 0);
+    EXPECT_EQ(p.height % 8, 0);
+}
+
+TEST(Render, PageModeAreaAndDirection) {
+    // A 200 x 100 area at (100, 20); text in each direction lands in the
+    // corner the direction starts from.
+    struct Case {
+        int dir;
+        bool right, bottom;
+    } cases[] = {{0, false, false}, {1, false, true}, {2, true, true}, {3, true, false}};
+    for (const Case& c : cases) {
+        Bytes s = B({0x1B, 0x4C, 0x1B, 0x57, 100, 0, 20, 0, 200, 0, 100, 0, 0x1B, 0x54, c.dir}) + S("HHH") + B({0x0C});
+        Image img = vp::Render(s, 80);
+        EXPECT_EQ(img.height, 120) << c.dir;
+        Box ink = Ink(img);
+        ASSERT_FALSE(ink.empty());
+        EXPECT_GE(ink.x0, 100);
+        EXPECT_LT(ink.x1, 300);
+        EXPECT_GE(ink.y0, 20);
+        EXPECT_EQ(ink.x0 >= 200, c.right) << "direction " << c.dir;
+        EXPECT_EQ(ink.y0 >= 70, c.bottom) << "direction " << c.dir;
+    }
+    // Positions: ESC $ and GS $ move the pen inside the page.
+    Bytes s = B({0x1B, 0x4C, 0x1B, 0x57, 0, 0, 0, 0, 0x40, 0x02, 200, 0, 0x1B, 0x24, 100, 0, 0x1D, 0x24, 124, 0}) + S("H") + B({0x0C});
+    Box ink = Ink(vp::Render(s, 80));
+    EXPECT_GE(ink.x0, 100);
+    EXPECT_LT(ink.x1, 112);
+    EXPECT_GE(ink.y0, 100);
+    EXPECT_LT(ink.y1, 124);
+}
+
+TEST(Render, CutsFeedsAndOddStreams) {
+    Image img = vp::Render(S("A\n") + B({0x1B, 0x4A, 50, 0x1D, 0x56, 1}), 80);
+    // 30 for the line, 50 fed, then the dashed cut line.
+    int dashRow = -1;
+    for (int y = 0; y < img.height; ++y)
+        if (img.At(0, y) && !img.At(6, y) && img.At(12, y)) dashRow = y;
+    EXPECT_EQ(dashRow, 30 + 50 + 6);
+    // Truncated and unknown commands neither crash nor draw.
+    EXPECT_EQ(Count(vp::Render(B({0x1D, 0x76, 0x30, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}), 80)), 0);
+    EXPECT_EQ(Count(vp::Render(B({0x1B, 0x99, 0x1D}), 80)), 0);
+    EXPECT_EQ(Count(vp::Render(B({0x1D, 0x6B, 0x41, 3}) + S("123"), 80)), 0);  // UPC-A too short: not drawn
+}
