@@ -33,10 +33,15 @@ public:
     }
     ~PipePrinter() {
         m_stop = true;
-        // Wake every listener that waits for a client.
-        for (int i = 0; i < kListeners; ++i) {
+        // Wake every listener that waits for a client, including one that
+        // made its instance only after the first pokes.
+        for (int i = 0; i < 500 && m_exited < kListeners; ++i) {
             HANDLE poke = CreateFileA(m_path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-            if (poke != INVALID_HANDLE_VALUE) CloseHandle(poke);
+            if (poke != INVALID_HANDLE_VALUE) {
+                CloseHandle(poke);
+            } else {
+                Sleep(2);
+            }
         }
         for (std::thread& t : m_threads) t.join();
     }
@@ -58,6 +63,10 @@ public:
 private:
     static constexpr int kListeners = 3;
     void Listen() {
+        Listening();
+        ++m_exited;
+    }
+    void Listening() {
         while (!m_stop) {
             HANDLE pipe = CreateNamedPipeA(m_path.c_str(), PIPE_ACCESS_DUPLEX,
                                            PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
@@ -105,6 +114,7 @@ private:
     std::string m_path;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_created{0};
+    std::atomic<int> m_exited{0};
     std::mutex m_lock;
     std::vector<size_t> m_messages;
     std::string m_bytes;
