@@ -1,0 +1,70 @@
+// The parts every channel shares: the record it was made from, the handle,
+// and the owned buffer and OVERLAPPED of reads that may outlive their call.
+#include "svcobj/transport/device.h"
+
+#include <cstring>
+
+Device::Device(const char* name)
+    : m_name(name), m_handle(INVALID_HANDLE_VALUE), m_config(nullptr), m_pending(0), m_count(0) {
+    std::memset(&m_overlapped, 0, sizeof m_overlapped);
+}
+
+Device::Device(const Device& other)
+    : m_name(other.m_name), m_handle(INVALID_HANDLE_VALUE), m_config(other.m_config), m_pending(0), m_count(0) {
+    std::memset(&m_overlapped, 0, sizeof m_overlapped);
+}
+
+Device& Device::operator=(const Device& other) {
+    if (this != &other) {
+        m_name = other.m_name;
+        m_config = other.m_config;
+        m_pending = 0;
+        m_count = 0;
+    }
+    return *this;
+}
+
+Device::~Device() {
+    if (m_overlapped.hEvent != nullptr) CloseHandle(m_overlapped.hEvent);
+}
+
+void Device::SetConfigState(_t_CONFIG_STATE* state) { m_config = state; }
+
+_t_CONFIG_STATE* Device::GetConfigState() const { return m_config; }
+
+void Device::CopyFileHandleFrom(const Device& other) {
+    m_handle = INVALID_HANDLE_VALUE;
+    if (!other.HandleIsOpen()) return;
+    HANDLE copy = nullptr;
+    if (DuplicateHandle(GetCurrentProcess(), other.m_handle, GetCurrentProcess(), &copy, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS))
+        m_handle = copy;
+}
+
+void Device::AbandonPendingRead() {
+    if (m_pending && HandleIsOpen()) {
+        DWORD ignored = 0;
+        CancelIoEx(m_handle, &m_overlapped);
+        GetOverlappedResult(m_handle, &m_overlapped, &ignored, TRUE);
+    }
+    m_pending = 0;
+}
+
+DWORD Device::StartRead(unsigned int offset, unsigned int length) {
+    if (m_receive.size() < static_cast<std::size_t>(offset) + length) m_receive.resize(static_cast<std::size_t>(offset) + length);
+    if (m_overlapped.hEvent == nullptr) m_overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (m_overlapped.hEvent == nullptr) return GetLastError();
+    HANDLE event = m_overlapped.hEvent;
+    std::memset(&m_overlapped, 0, sizeof m_overlapped);
+    m_overlapped.hEvent = event;
+    ResetEvent(event);
+    if (ReadFile(m_handle, m_receive.data() + offset, length, nullptr, &m_overlapped)) return ERROR_SUCCESS;
+    return GetLastError();
+}
+
+DWORD Device::FinishRead(DWORD timeoutMs, DWORD* received) {
+    *received = 0;
+    if (timeoutMs != 0) WaitForSingleObject(m_overlapped.hEvent, timeoutMs);
+    if (GetOverlappedResult(m_handle, &m_overlapped, received, FALSE)) return ERROR_SUCCESS;
+    return GetLastError();
+}
