@@ -5,6 +5,12 @@
 #include "svcobj/foundation/numtext.h"
 #include "svcobj/foundation/registry_values.h"
 #include "svcobj/foundation/service_registry.h"
+#include "svcobj/printer/cmd.h"
+#include "svcobj/transport/direct_connection.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -19,11 +25,48 @@ const char* const kSerialWarning =
 
 }  // namespace
 
-CDevice::CDevice() = default;
+CDevice::CDevice() : m_pCmd(std::make_unique<EscCmd>()) {}
 
 CDevice::~CDevice() {
     // The queue must not deliver into a half-destroyed object.
     m_eventQueue.Stop(CEventQueue::kStopTimeoutMs);
+    // The channel belongs to the process; the next send re-opens it.
+    ZV_ComClose();
+}
+
+int CDevice::CreateReportChannel() {
+    const auto data = [this](const char* line) { g_fileLog.Log(LOG_FUNCTION_DATA, m_logSource, line); };
+    int result = 0;
+    switch (IOTypeIdx) {
+    case 0:
+        data("    | Creating  Report Channel (client sockets)...");
+        result = ZV_NetConnect(m_clientIP.c_str(), static_cast<int>(std::strtol(m_clientPort.c_str(), nullptr, 10)));
+        break;
+    case 1:
+        data("    | Creating  Report Channel (USB port)...");
+        result = ZV_UsbConnect(m_usbPort.c_str());
+        break;
+    case 2:
+        data("    | Creating  Report Channel (LPT port)...");
+        result = ZV_LptConnect(m_lptPort.c_str());
+        break;
+    default: {
+        data("    | Creating  Report Channel (serial port)...");
+        ComParams params{m_baudRate, m_byteSizes, m_parity, m_stopBits, m_flowControl};
+        result = ZV_ComConnect2(m_comPort.c_str(), &params);
+        break;
+    }
+    }
+    // Printers need a moment after the port opens before they take commands.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    return result;
+}
+
+int CDevice::SendCommands() { return SendCommands(*m_pCmd); }
+
+int CDevice::SendCommands(const Cmd& command) {
+    dumpCmd(command);
+    return ZV_SendCmd(command.Data(), command.Length());
 }
 
 int CDevice::ReadNumber(const CServiceRegistry& registry, const std::string& valueName, bool shared) {

@@ -4,6 +4,7 @@
 // callbacks.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "svcobj/com/exports.h"
@@ -12,6 +13,8 @@
 #include "svcobj/foundation/event_sink.h"
 
 class CServiceRegistry;
+class Cmd;
+class EscCmd;
 
 class ZV_EXPORT CDevice {
 public:
@@ -76,10 +79,21 @@ public:
     CEventQueue m_eventQueue;
     CEventSink m_eventSink;
 
-    // Sending: the pending-command buffer m_pCmd (an EscCmd, created here,
-    // destroyed by the destructor), CreateReportChannel() and
-    // SendCommands() over the process-wide direct connection, and
-    // ZV_ComClose in the destructor, are added with the direct connection.
+    // Connects the process-wide channel for IOTypeIdx with the settings read
+    // at OpenService, then waits 150 ms; 0 or the connect function's code.
+    int CreateReportChannel();
+    // Dump to the log, then ZV_SendCmd. Returns the transport's code (0 when
+    // the bytes went out) so that a lost receipt is never reported as printed.
+    // The caller clears the buffer afterwards.
+    int SendCommands();
+    int SendCommands(const Cmd& command);
+
+    // Pending commands of the print methods; held while a deferred mode is on.
+    std::unique_ptr<EscCmd> m_pCmd;
+
+protected:
+    // Source of the lines CDevice writes for the object (its class name).
+    std::string m_logSource = "CDevice";
 
 private:
     // A number value without digits counts as unreadable (a ZVError), like a

@@ -1,0 +1,44 @@
+#pragma once
+// The virtual printer's control channel, seen from a Windows test: one line
+// out, one line back, on ZV_PRINTER_ADDR:9101 (set by tests/with-vprinter.sh).
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace vprinter {
+
+inline std::string Address(const char* fallback = "127.0.0.1") {
+    const char* address = std::getenv("ZV_PRINTER_ADDR");
+    return address ? address : fallback;
+}
+
+inline std::string Control(const std::string& command) {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(9101);
+    inet_pton(AF_INET, Address().c_str(), &address.sin_addr);
+    std::string answer;
+    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const std::string line = command + "\n";
+        send(s, line.data(), static_cast<int>(line.size()), 0);
+        char c;
+        while (recv(s, &c, 1, 0) == 1 && c != '\n') answer += c;
+    }
+    closesocket(s);
+    WSACleanup();
+    return answer;
+}
+
+// Every byte the printer received since the last clear, as upper-case hex.
+inline std::string Bytes() {
+    const std::string answer = Control("bytes");
+    return answer.size() > 3 ? answer.substr(3) : std::string();
+}
+
+}  // namespace vprinter
