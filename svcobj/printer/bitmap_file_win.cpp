@@ -90,9 +90,15 @@ int AppendGdiplusPicture(Cmd& pending, std::string_view data, long width, long a
     }
     stream->Release();
     if (dib == nullptr) return rc;
-    BITMAP description{};
-    if (GetObjectA(dib, sizeof description, &description) != 0) {
-        const RasterWriter raster = [&](Cmd& c, int dots) { return PrintRasterBottomUp(c, dib, description, dots); };
+    DIBSECTION section{};
+    if (GetObjectA(dib, sizeof section, &section) == sizeof section) {
+        // A DIB section normally keeps its bottom row first; one made top-down
+        // must not come out upside down.
+        const bool bottomUp = section.dsBmih.biHeight > 0;
+        const BITMAP& description = section.dsBm;
+        const RasterWriter raster = [&](Cmd& c, int dots) {
+            return bottomUp ? PrintRasterBottomUp(c, dib, description, dots) : PrintRaster(c, dib, description, dots);
+        };
         rc = AppendUnlimitedBitmap(pending, description.bmWidth, raster, width, alignment, mapMode);
     }
     DeleteObject(dib);

@@ -1,6 +1,9 @@
 #include "svcobj/printer/bitmap_print.h"
 
+#include <string>
+
 #include "svcobj/foundation/errors.h"
+#include "svcobj/foundation/log.h"
 #include "svcobj/foundation/opos_codes.h"
 #include "svcobj/printer/barcode.h"
 #include "svcobj/printer/bmp_decoder.h"
@@ -56,8 +59,11 @@ int AppendMemoryBitmap(Cmd& pending, long station, std::string_view data, long t
     DecodedBitmap picture;
     const BmpDecodeResult decoded =
         DecodeBmp(reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), picture);
-    if (decoded == BmpDecodeResult::OutOfMemory) return OPOS_E_FAILURE;
-    if (decoded != BmpDecodeResult::Ok) return OPOS_E_ILLEGAL;
+    if (decoded != BmpDecodeResult::Ok) {
+        g_fileLog.Log(LOG_WARNINGS, "ZevereCOposPrinter",
+                      std::string("Warning: PrintMemoryBitmap: ") + BmpDecodeResultText(decoded));
+        return decoded == BmpDecodeResult::OutOfMemory ? OPOS_E_FAILURE : OPOS_E_ILLEGAL;
+    }
     const PixelView view = picture.View();
     const RasterWriter raster = [&view](Cmd& c, int dots) { return c.PrintRasterBottomUp(view, dots); };
     return AppendUnlimitedBitmap(pending, picture.width, raster, width, alignment, mapMode);
