@@ -30,3 +30,6 @@ ZV_EXPORT int AppendBarCode(Cmd& pending, int mapMode, const BarCodeRequest& req
 
 // The message OposError carries when the symbology or its data is refused.
 ZV_EXPORT extern const char* const kBarCodeRefusedMessage;
+
+// ResultCodeExtended of a PrintBarCode that ends with ResultCode 0.
+constexpr long kPrintBarCodeExtended = 201;

@@ -49,3 +49,8 @@ ZV_EXPORT int StoreBitmap(StoredBitmapTable& table, long bitmapNumber, int pictu
 
 // SetLogo stores no logos: it always raises OposError "SetLogo location error".
 [[noreturn]] ZV_EXPORT void SetLogoData(long location, std::string_view data);
+
+// ResultCodeExtended when PrintBitmap or SetBitmap ends with ResultCode 0
+// (PrintMemoryBitmap leaves it as it was).
+constexpr long kPrintBitmapExtended = 201;
+constexpr long kSetBitmapExtended = 207;

@@ -49,6 +49,9 @@ ZV_EXPORT int PageModePrintCommands(Cmd& pending, Cmd& separate, int& outputMode
 // SelectStandardMode, which the service object sends (sendNow) and clears.
 // The page-mode bit stays set. Returns 0 or 111.
 ZV_EXPORT int ClearPrintAreaCommands(Cmd& pending, int outputMode, long pageModeStation, bool& sendNow);
+// ResultCodeExtended of a ClearPrintArea that ends with ResultCode 0
+// (PageModePrint leaves it as it was).
+constexpr long kClearPrintAreaExtended = 201;
 
 // This printer draws no ruled lines: 104, or OposError
 // "DrawRuledLine:Invalid Station" for a station other than PTR_S_RECEIPT.

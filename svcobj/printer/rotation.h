@@ -35,3 +35,6 @@ ZV_EXPORT bool FrameSidewaysBlock(Cmd& pending, const RotationState& state, int 
 // pending. Returns 0, or 111 when the frame could not be built.
 ZV_EXPORT int RotatePrintCommands(Cmd& pending, int& outputMode, RotationState& state, long station, long rotation,
                                   int characterSet, bool& sendNow);
+
+// ResultCodeExtended of a RotatePrint that ends with ResultCode 0.
+constexpr long kRotatePrintExtended = 201;
