@@ -90,6 +90,9 @@ constexpr long PTR_BM_LEFT = -1;
 constexpr long PTR_BM_CENTER = -2;
 constexpr long PTR_BM_RIGHT = -3;
 
+// PrintMemoryBitmap type
+constexpr long PTR_BMT_BMP = 1;
+
 // RotatePrint
 constexpr long PTR_RP_NORMAL = 0x0001;
 constexpr long PTR_RP_RIGHT90 = 0x0101;

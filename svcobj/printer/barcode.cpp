@@ -1,0 +1,107 @@
+#include "svcobj/printer/barcode.h"
+
+#include <string>
+
+#include "svcobj/foundation/errors.h"
+#include "svcobj/foundation/opos_codes.h"
+#include "svcobj/printer/opos_ptr.h"
+#include "svcobj/printer/to_dots.h"
+
+const char* const kBarCodeRefusedMessage =
+    "Method PrintBarCode threw an exception.  Attempt was made to perform an illegal or unsupported "
+    "operation with the device, or an invalid parameter value was used.";
+
+namespace {
+
+enum class Kind { Upc, Ean, Itf, Codabar, Code93, Code128, Pdf417, QrCode };
+
+struct Symbology {
+    long value;  // PTR_BCS_*
+    Kind kind;
+    int m;       // ESC/POS symbology byte of the one-dimensional symbols
+};
+
+// Every symbology this printer prints; anything else is refused.
+constexpr Symbology kSymbologies[] = {
+    {PTR_BCS_UPCA, Kind::Upc, 0x41},
+    {PTR_BCS_UPCE, Kind::Upc, 0x42},
+    {PTR_BCS_JAN8, Kind::Ean, 0x44},
+    {PTR_BCS_JAN13, Kind::Ean, 0x43},
+    {PTR_BCS_ITF, Kind::Itf, 0x46},
+    {PTR_BCS_Codabar, Kind::Codabar, 0x47},
+    {PTR_BCS_Code39, Kind::Ean, 0x45},
+    {PTR_BCS_Code93, Kind::Code93, 0x48},
+    {PTR_BCS_Code128, Kind::Code128, 0x49},
+    {PTR_BCS_PDF417, Kind::Pdf417, 0},
+    {PTR_BCS_QRCODE, Kind::QrCode, 0},
+};
+
+const Symbology* Find(long value) {
+    for (const Symbology& s : kSymbologies)
+        if (s.value == value) return &s;
+    return nullptr;
+}
+
+int HriPositionFor(long textPosition) {
+    switch (textPosition) {
+    case PTR_BC_TEXT_NONE: return 0;
+    case PTR_BC_TEXT_ABOVE: return 1;
+    default: return 2;
+    }
+}
+
+int Symbol(Cmd& c, const Symbology& s, std::string_view data, long height, long width) {
+    switch (s.kind) {
+    case Kind::Upc: return c.PrintUpcBarCode(data, s.m);
+    case Kind::Ean: return c.PrintEanBarCode(data, s.m);
+    case Kind::Itf: return c.PrintItfBarCode(data, s.m);
+    case Kind::Codabar: return c.PrintCodabarBarCode(data, s.m);
+    case Kind::Code93: return c.PrintCode93BarCode(data, s.m);
+    case Kind::Code128: {
+        // The printer needs a code set; the application's own choice is kept
+        // only when it already asked for set A.
+        if (data.substr(0, 2) == "{A") return c.PrintCode128BarCode(data, s.m);
+        std::string withSet = "{A";
+        withSet.append(data);
+        return c.PrintCode128BarCode(withSet, s.m);
+    }
+    case Kind::Pdf417: {
+        int rc = c.SetPdf417ModuleWidth(static_cast<int>(width));
+        if (rc == OPOS_SUCCESS) rc = c.SetPdf417RowHeight(static_cast<int>(height));
+        return rc == OPOS_SUCCESS ? c.PrintPdf417(data) : rc;
+    }
+    case Kind::QrCode: {
+        int rc = c.SetQrModuleSize(static_cast<int>(width));
+        if (rc == OPOS_SUCCESS) rc = c.SetQrErrorCorrection(48);
+        return rc == OPOS_SUCCESS ? c.PrintQrCode(data, 0) : rc;
+    }
+    }
+    return OPOS_E_ILLEGAL;
+}
+
+}  // namespace
+
+int JustificationFor(long alignment) {
+    if (alignment == PTR_BC_LEFT) return 0;
+    if (alignment == PTR_BC_CENTER) return 1;
+    return 2;
+}
+
+int AppendBarCode(Cmd& pending, int mapMode, const BarCodeRequest& r) {
+    if (r.station != PTR_S_RECEIPT) throw OposError("PrintBarCode: Invalid Station");
+    const Symbology* s = Find(r.symbology);
+    if (s == nullptr) throw OposError(kBarCodeRefusedMessage);
+    if (s->kind == Kind::Code128 && r.data.size() < 2) return OPOS_E_ILLEGAL;
+
+    // Built aside so a refused symbol leaves no half barcode in the buffer.
+    EscCmd c;
+    int rc = c.SetJustification(JustificationFor(r.alignment));
+    if (rc == OPOS_SUCCESS) rc = c.SetHriPosition(HriPositionFor(r.textPosition));
+    if (rc == OPOS_SUCCESS && s->kind != Kind::QrCode) {
+        rc = c.SetBarCodeHeight(ToDots(mapMode, static_cast<int>(r.height)));
+        if (rc == OPOS_SUCCESS) rc = c.SetBarCodeWidth(ToDots(mapMode, static_cast<int>(r.width)));
+    }
+    if (rc == OPOS_SUCCESS) rc = Symbol(c, *s, r.data, r.height, r.width);
+    if (rc != OPOS_SUCCESS) return rc;
+    return pending.Append(c.Data(), c.Length());
+}

@@ -1,0 +1,35 @@
+#pragma once
+// PrintBarCode's arguments to command-set operations on the pending buffer.
+// Sending, the status check and the result properties stay with the service
+// object.
+#include <string_view>
+
+#include "svcobj/com/exports.h"
+#include "svcobj/printer/cmd.h"
+
+struct BarCodeRequest {
+    long station = 0;
+    std::string_view data;  // narrow (ANSI) text
+    long symbology = 0;
+    long height = 0;        // map-mode lengths
+    long width = 0;
+    long alignment = 0;     // PTR_BC_LEFT/CENTER/RIGHT, or a dot position
+    long textPosition = 0;  // PTR_BC_TEXT_NONE/ABOVE/BELOW
+};
+
+// ESC a value for a barcode or bitmap alignment: left 0, centre 1, anything
+// else (right, or a dot position) 2.
+ZV_EXPORT int JustificationFor(long alignment);
+
+// Appends justification, HRI position, height and width and the symbol to
+// pending, all or nothing. Returns 0; 106 for Code 128 data shorter than
+// 2 bytes; 111 when the buffer cannot grow. A wrong station, a symbology
+// this printer lacks and data the symbology refuses raise OposError with
+// the method's message. On any refusal pending is left as it was.
+ZV_EXPORT int AppendBarCode(Cmd& pending, int mapMode, const BarCodeRequest& request);
+
+// The message OposError carries when the symbology or its data is refused.
+ZV_EXPORT extern const char* const kBarCodeRefusedMessage;
+
+// ResultCodeExtended of a PrintBarCode that ends with ResultCode 0.
+constexpr long kPrintBarCodeExtended = 201;

@@ -1,0 +1,172 @@
+// PrintBarCode's arguments become the barcode commands a receipt printer
+// expects; refused barcodes leave the pending buffer untouched.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "svcobj/foundation/errors.h"
+#include "svcobj/foundation/opos_codes.h"
+#include "svcobj/printer/barcode.h"
+#include "svcobj/printer/opos_ptr.h"
+#include "svcobj/printer/tests/test_bytes.h"
+
+namespace {
+
+struct BarCodeCase {
+    const char* name;
+    int mapMode;
+    BarCodeRequest request;
+    std::function<void(Cmd&)> expected;
+};
+
+class BarCodeCommands : public ::testing::TestWithParam<BarCodeCase> {};
+
+TEST_P(BarCodeCommands, AppendsTheOperationsOfItsSymbology) {
+    const BarCodeCase& c = GetParam();
+    EscCmd pending;
+    ASSERT_EQ(AppendBarCode(pending, c.mapMode, c.request), OPOS_SUCCESS);
+    EXPECT_EQ(HexOf(pending), Ops(c.expected));
+}
+
+BarCodeRequest Req(long symbology, std::string_view data, long height = 10, long width = 3,
+                   long alignment = PTR_BC_CENTER, long textPosition = PTR_BC_TEXT_BELOW) {
+    return {PTR_S_RECEIPT, data, symbology, height, width, alignment, textPosition};
+}
+
+const BarCodeCase kCases[] = {
+    {"UpcACentredTextBelow", 1, Req(PTR_BCS_UPCA, "12345678901"),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(10); c.SetBarCodeWidth(3);
+         c.PrintUpcBarCode("12345678901", 0x41);
+     }},
+    {"UpcEShortForm", 1, Req(PTR_BCS_UPCE, "123456", 10, 3, PTR_BC_LEFT, PTR_BC_TEXT_NONE),
+     [](Cmd& c) {
+         c.SetJustification(0); c.SetHriPosition(0); c.SetBarCodeHeight(10); c.SetBarCodeWidth(3);
+         c.PrintUpcBarCode("123456", 0x42);
+     }},
+    {"Ean8TextAbove", 1, Req(PTR_BCS_JAN8, "1234567", 10, 3, PTR_BC_RIGHT, PTR_BC_TEXT_ABOVE),
+     [](Cmd& c) {
+         c.SetJustification(2); c.SetHriPosition(1); c.SetBarCodeHeight(10); c.SetBarCodeWidth(3);
+         c.PrintEanBarCode("1234567", 0x44);
+     }},
+    {"Ean13", 1, Req(PTR_BCS_JAN13, "123456789012"),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(10); c.SetBarCodeWidth(3);
+         c.PrintEanBarCode("123456789012", 0x43);
+     }},
+    {"Itf", 1, Req(PTR_BCS_ITF, "1234"),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(10); c.SetBarCodeWidth(3);
+         c.PrintItfBarCode("1234", 0x46);
+     }},
+    {"Codabar", 1, Req(PTR_BCS_Codabar, "A123B"),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(10); c.SetBarCodeWidth(3);
+         c.PrintCodabarBarCode("A123B", 0x47);
+     }},
+    {"Code39", 1, Req(PTR_BCS_Code39, "ABC-1"),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(10); c.SetBarCodeWidth(3);
+         c.PrintEanBarCode("ABC-1", 0x45);
+     }},
+    {"Code93", 1, Req(PTR_BCS_Code93, "ABC"),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(10); c.SetBarCodeWidth(3);
+         c.PrintCode93BarCode("ABC", 0x48);
+     }},
+    {"Code128GetsCodeSetA", 1, Req(PTR_BCS_Code128, "12345"),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(10); c.SetBarCodeWidth(3);
+         c.PrintCode128BarCode("{A12345", 0x49);
+     }},
+    {"Code128WithSetAUnchanged", 1, Req(PTR_BCS_Code128, "{A123"),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(10); c.SetBarCodeWidth(3);
+         c.PrintCode128BarCode("{A123", 0x49);
+     }},
+    {"Code128SetBStillGetsSetA", 1, Req(PTR_BCS_Code128, "{B12"),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(10); c.SetBarCodeWidth(3);
+         c.PrintCode128BarCode("{A{B12", 0x49);
+     }},
+    {"Pdf417HasBarHeightAndWidthAndItsOwn", 1, Req(PTR_BCS_PDF417, "hello", 4, 2),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(4); c.SetBarCodeWidth(2);
+         c.SetPdf417ModuleWidth(2); c.SetPdf417RowHeight(4); c.PrintPdf417("hello");
+     }},
+    {"QrCodeModuleSizeAndNoBarHeightOrWidth", 1, Req(PTR_BCS_QRCODE, "https://x", 10, 20),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2);
+         c.SetQrModuleSize(20); c.SetQrErrorCorrection(48); c.PrintQrCode("https://x", 0);
+     }},
+    {"MetricHeightInDots", 4, Req(PTR_BCS_UPCA, "12345678901", 1000, 3),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(80); c.SetBarCodeWidth(0);
+         c.PrintUpcBarCode("12345678901", 0x41);
+     }},
+    {"DotPositionAlignsRight", 1, Req(PTR_BCS_UPCA, "12345678901", 300, 3, 100),
+     [](Cmd& c) {
+         c.SetJustification(2); c.SetHriPosition(2); c.SetBarCodeHeight(300); c.SetBarCodeWidth(3);
+         c.PrintUpcBarCode("12345678901", 0x41);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Symbologies, BarCodeCommands, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BarCodeBytes, UpcAAndCode128ReadAsTheProtocol) {
+    EscCmd pending;
+    ASSERT_EQ(AppendBarCode(pending, 1, Req(PTR_BCS_UPCA, "12345678901")), OPOS_SUCCESS);
+    EXPECT_EQ(HexOf(pending),
+              "1B 61 01 1D 48 02 1D 68 0A 1D 77 03 1D 6B 41 0B 31 32 33 34 35 36 37 38 39 30 31 0A");
+    EscCmd code128;
+    ASSERT_EQ(AppendBarCode(code128, 1, Req(PTR_BCS_Code128, "12345")), OPOS_SUCCESS);
+    EXPECT_NE(HexOf(code128).find("1D 6B 49 07 7B 41 31 32 33 34 35 0A"), std::string::npos);
+    EscCmd height;
+    ASSERT_EQ(AppendBarCode(height, 1, Req(PTR_BCS_UPCA, "12345678901", 300)), OPOS_SUCCESS);
+    EXPECT_NE(HexOf(height).find("1D 68 2C"), std::string::npos);  // the low byte of 300
+}
+
+struct Refusal {
+    const char* name;
+    BarCodeRequest request;
+    const char* message;  // nullptr: no error, result code instead
+    int result;
+};
+
+const std::string kLongData(300, 'A');
+
+const Refusal kRefusals[] = {
+    {"JournalStation", {PTR_S_JOURNAL, "12345678901", PTR_BCS_UPCA, 10, 3, -2, -13}, "PrintBarCode: Invalid Station", 0},
+    {"TwoOfFiveNotSupported", Req(PTR_BCS_TF, "1234"), kBarCodeRefusedMessage, 0},
+    {"UnknownSymbology", Req(999, "1234"), kBarCodeRefusedMessage, 0},
+    {"UpcAWithLetters", Req(PTR_BCS_UPCA, "1234567890A"), kBarCodeRefusedMessage, 0},
+    {"CodabarWithoutStartStop", Req(PTR_BCS_Codabar, "1234"), kBarCodeRefusedMessage, 0},
+    {"Code39LongerThanItsLengthByte", Req(PTR_BCS_Code39, kLongData), kBarCodeRefusedMessage, 0},
+    {"Code128OneByte", Req(PTR_BCS_Code128, "1"), nullptr, OPOS_E_ILLEGAL},
+    {"Code128Empty", Req(PTR_BCS_Code128, ""), nullptr, OPOS_E_ILLEGAL},
+};
+
+class BarCodeRefusal : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(BarCodeRefusal, LeavesThePendingBufferAsItWas) {
+    const Refusal& r = GetParam();
+    EscCmd pending;
+    pending.Append("ab", 2);
+    if (r.message != nullptr) {
+        try {
+            AppendBarCode(pending, 1, r.request);
+            FAIL() << "no OposError";
+        } catch (const OposError& e) {
+            EXPECT_STREQ(e.what(), r.message);
+        }
+    } else {
+        EXPECT_EQ(AppendBarCode(pending, 1, r.request), r.result);
+    }
+    EXPECT_EQ(HexOf(pending), "61 62");
+}
+
+INSTANTIATE_TEST_SUITE_P(Refused, BarCodeRefusal, ::testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
