@@ -28,9 +28,12 @@ inline void GuardLog(int level, const char* source, const char* head, const char
 
 // body() returns the OPOS result code of the call. pRC may be null: the
 // property accessors have no result argument and report through ResultCode.
-template <class Body>
-HRESULT OposCall(const char* source, const char* name, long& resultCode, long* pRC, Body&& body) noexcept {
-    GuardLog(LOG_FUNCTION_TRACE, source, ">>> ", name);
+// traceSuffix follows the name in the entry and exit lines only (the
+// property accessors name the property there). Code: long or atomic<long>.
+template <class Code, class Body>
+HRESULT OposCallTraced(const char* source, const char* name, const char* traceSuffix, Code& resultCode, long* pRC,
+                       Body&& body) noexcept {
+    GuardLog(LOG_FUNCTION_TRACE, source, ">>> ", name, traceSuffix);
     long rc = OPOS_E_FAILURE;
     try {
         rc = body();
@@ -52,8 +55,13 @@ HRESULT OposCall(const char* source, const char* name, long& resultCode, long* p
         snprintf(text, sizeof text, "%ld", rc);
         GuardLog(LOG_FUNCTION_DATA, source, "    | pRC: ", text);
     }
-    GuardLog(LOG_FUNCTION_TRACE, source, "<<< ", name);
+    GuardLog(LOG_FUNCTION_TRACE, source, "<<< ", name, traceSuffix);
     return S_OK;
+}
+
+template <class Code, class Body>
+HRESULT OposCall(const char* source, const char* name, Code& resultCode, long* pRC, Body&& body) noexcept {
+    return OposCallTraced(source, name, "", resultCode, pRC, body);
 }
 
 }  // namespace zvcom

@@ -1,81 +1,754 @@
 #include "svcobj/printer/printer_service.h"
 
+#include <chrono>
+#include <cstring>
 #include <new>
+#include <thread>
+#include <vector>
 
+#include "svcobj/foundation/errors.h"
+#include "svcobj/foundation/log.h"
+#include "svcobj/foundation/numtext.h"
 #include "svcobj/foundation/opos_properties.h"
+#include "svcobj/foundation/service_registry.h"
+#include "svcobj/printer/binary_conversion.h"
+#include "svcobj/printer/cmd.h"
+#include "svcobj/printer/config_packet.h"
+#include "svcobj/transport/direct_connection.h"
+#include "svcobj/transport/discovery.h"
+
+extern HINSTANCE g_hModule;
 
 namespace {
-constexpr const char* kServiceObjectDescription = "ZV OPOS Service Object";
+
+const char* const kSource = "ZevereCOposPrinter";
+const char* const kServiceObjectDescription = "ZV OPOS Service Object";
+const char* const kMutexName = "TALVERO_OposPrinter";
+const wchar_t kWindowClass[] = L"ZVPrinterServiceWindow";
+const char* const kNotClaimedWarning = "Warning: Cannot check the device enabled property before it has been claimed.";
+const char* const kInvalidWrite = "Warning: An invalid property number was specified.";
+
+void Log(int level, const std::string& line) { g_fileLog.Log(level, kSource, line); }
+void Trace(const std::string& line) { Log(LOG_FUNCTION_TRACE, line); }
+void Data(const std::string& line) { Log(LOG_FUNCTION_DATA, line); }
+void Warn(const std::string& line) { Log(LOG_WARNINGS, line); }
+
+std::string Narrow(BSTR text) {
+    if (text == nullptr) return {};
+    const int wideLength = static_cast<int>(SysStringLen(text));
+    if (wideLength == 0) return {};
+    const int length = WideCharToMultiByte(CP_ACP, 0, text, wideLength, nullptr, 0, nullptr, nullptr);
+    std::string out(length > 0 ? length : 0, '\0');
+    if (length > 0) WideCharToMultiByte(CP_ACP, 0, text, wideLength, &out[0], length, nullptr, nullptr);
+    return out;
+}
+
+BSTR Wide(const std::string& text) {
+    const int length = text.empty() ? 0
+                                    : MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                                          nullptr, 0);
+    BSTR result = SysAllocStringLen(nullptr, length);
+    if (result == nullptr) throw std::bad_alloc();
+    if (length > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), result, length);
+    return result;
+}
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool HasFlag(const std::atomic<std::uint32_t>& flags, std::uint32_t bit) { return (flags.load() & bit) != 0; }
+void SetFlag(std::atomic<std::uint32_t>& flags, std::uint32_t bit, bool on) {
+    if (on) flags.fetch_or(bit); else flags.fetch_and(~bit);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Numeric properties: one row per index the printer answers.
+
+enum class ClaimRule { None, Refuse103, Refuse106 };
+
+struct ZevereCOposPrinter::NumberProperty {
+    long index;
+    const char* name;
+    ClaimRule claim;
+    const char* warning;        // refused before ClaimDevice; null: refused silently
+    const char* warningSource;  // null: the class name
+    long (*get)(ZevereCOposPrinter&);
+    long (*set)(ZevereCOposPrinter&, long);  // returns the result code; null: read-only
+};
+
+const ZevereCOposPrinter::NumberProperty* ZevereCOposPrinter::FindNumberProperty(long index) {
+    using P = ZevereCOposPrinter;
+    using R = ClaimRule;
+    static const NumberProperty kTable[] = {
+        {PIDX_Claimed, "Claimed", R::None, nullptr, nullptr,
+         [](P& p) -> long { return HasFlag(p.m_flags, DEVFLAG_CLAIMED); }, nullptr},
+        {PIDX_DataEventEnabled, "DataEventEnabled", R::None, nullptr, nullptr,
+         [](P& p) -> long { return HasFlag(p.m_flags, DEVFLAG_DATA_EVENT_ENABLED); },
+         [](P& p, long n) -> long { p.DataEventEnable(n != 0); return OPOS_SUCCESS; }},
+        {PIDX_DeviceEnabled, "DeviceEnabled", R::Refuse106, kNotClaimedWarning, nullptr,
+         [](P& p) -> long { return HasFlag(p.m_flags, DEVFLAG_ENABLED); },
+         [](P& p, long n) -> long {
+             if (!HasFlag(p.m_flags, DEVFLAG_CLAIMED)) {
+                 Warn("Warning: The device must be claimed before it can be enabled.");
+                 return OPOS_E_NOTCLAIMED;
+             }
+             KillTimer(p.m_hWnd, kReconnectTimer);
+             p.DeviceEnable(n != 0);
+             return p.ResultCode.load();
+         }},
+        {PIDX_FreezeEvents, "FreezeEvents", R::None, nullptr, nullptr,
+         [](P& p) -> long { return HasFlag(p.m_flags, DEVFLAG_FREEZE_EVENTS); },
+         [](P& p, long n) -> long {
+             SetFlag(p.m_flags, DEVFLAG_FREEZE_EVENTS, n != 0);
+             p.FreezeEvents();
+             return OPOS_SUCCESS;
+         }},
+        {PIDX_OutputID, "OutputID", R::None, nullptr, nullptr,
+         [](P& p) -> long {
+             Warn("Get Output ID" + NumToString(p.OutputID));
+             return p.OutputID;
+         },
+         nullptr},
+        // ResultCode and ResultCodeExtended are answered before the table.
+        {PIDX_ServiceObjectVersion, "ServiceObjectVersion", R::None, nullptr, nullptr,
+         [](P&) -> long { return kServiceObjectVersion; }, nullptr},
+        {PIDX_State, "State", R::None, nullptr, nullptr, [](P& p) -> long { return p.State.load(); }, nullptr},
+        {PIDX_AutoDisable, "AutoDisable", R::None, nullptr, nullptr,
+         [](P& p) -> long { return HasFlag(p.m_flags, DEVFLAG_AUTO_DISABLE); },
+         [](P& p, long n) -> long {
+             SetFlag(p.m_flags, DEVFLAG_AUTO_DISABLE, n != 0);
+             p.m_eventQueue.SetAutoDisable(n != 0);
+             return OPOS_SUCCESS;
+         }},
+        {PIDX_BinaryConversion, "BinaryConversion", R::None, nullptr, nullptr,
+         [](P& p) -> long {
+             const std::uint32_t f = p.m_flags.load();
+             if (f & DEVFLAG_BC_NONE) return 0;
+             if (f & DEVFLAG_BC_NIBBLE) return 1;
+             if (f & DEVFLAG_BC_DECIMAL) return 2;
+             return 0;
+         },
+         [](P& p, long n) -> long {
+             p.m_flags.fetch_and(~(DEVFLAG_BC_NONE | DEVFLAG_BC_NIBBLE | DEVFLAG_BC_DECIMAL));
+             if (n == 0) p.m_flags.fetch_or(DEVFLAG_BC_NONE);
+             if (n == 1) p.m_flags.fetch_or(DEVFLAG_BC_NIBBLE);
+             if (n == 2) p.m_flags.fetch_or(DEVFLAG_BC_DECIMAL);
+             return OPOS_SUCCESS;
+         }},
+        {PIDX_DataCount, "DataCount", R::None, nullptr, nullptr,
+         [](P& p) -> long { return p.m_eventQueue.GetEventCount(EVENT_DATA); }, nullptr},
+        {PIDX_PowerNotify, "PowerNotify", R::None, nullptr, nullptr, [](P&) -> long { return 0; },
+         [](P& p, long n) -> long {
+             if (n == 0 || n == 1) p.PowerNotify = n;
+             return OPOS_SUCCESS;
+         }},
+        {PIDX_PowerState, "PowerState", R::None, nullptr, nullptr, [](P&) -> long { return 2000; }, nullptr},
+        {PIDX_CapPowerReporting, "CapPowerReporting", R::None, nullptr, nullptr, [](P&) -> long { return 0; },
+         nullptr},
+        {PIDX_CapStatisticsReporting, "CapStatisticsReporting", R::None, nullptr, nullptr,
+         [](P&) -> long { return 1; }, nullptr},
+        {PIDX_CapUpdateStatistics, "CapUpdateStatistics", R::None, nullptr, nullptr, [](P&) -> long { return 0; },
+         nullptr},
+        {PIDXPtr_AsyncMode, "AsyncMode", R::None, nullptr, nullptr,
+         [](P& p) -> long { return HasFlag(p.m_flags, DEVFLAG_ASYNC_MODE); },
+         [](P& p, long n) -> long {
+             SetFlag(p.m_flags, DEVFLAG_ASYNC_MODE, n != 0);
+             return OPOS_SUCCESS;
+         }},
+        {PIDXPtr_CharacterSet, "CharacterSet", R::None, nullptr, nullptr,
+         [](P& p) -> long { return p.CharacterSet; },
+         [](P& p, long n) -> long { return p.SendCharacterSet(n); }},
+        {PIDXPtr_CoverOpen, "CoverOpen", R::Refuse103, nullptr, nullptr, [](P& p) -> long { return p.CoverOpen; },
+         nullptr},
+        {PIDXPtr_FlagWhenIdle, "FlagWhenIdle", R::None, nullptr, nullptr,
+         [](P& p) -> long { return p.FlagWhenIdle; },
+         [](P& p, long n) -> long { p.FlagWhenIdle = n; return OPOS_SUCCESS; }},
+        {PIDXPtr_MapMode, "MapMode", R::None, nullptr, nullptr, [](P& p) -> long { return p.MapMode; },
+         [](P& p, long n) -> long { p.MapMode = n; return OPOS_SUCCESS; }},
+        {PIDXPtr_RecEmpty, "RecEmpty", R::Refuse103, nullptr, nullptr, [](P& p) -> long { return p.RecEmpty; },
+         nullptr},
+        {PIDXPtr_RecLineChars, "RecLineChars", R::Refuse103,
+         "Warning RecLineChars: Cannot check the device enabled property before it has been claimed.", nullptr,
+         [](P& p) -> long { return p.RecLineChars; },
+         [](P& p, long n) -> long {
+             p.RecLineChars = n;
+             // Font A gives 48 characters a line, font B the longer lines.
+             EscCmd font;
+             font.SelectFont(n == 48 ? 0 : 1);
+             p.SendCommands(font);
+             return OPOS_SUCCESS;
+         }},
+        {PIDXPtr_RecLineHeight, "RecLineHeight", R::Refuse103,
+         "Warning RecLineHeight: Cannot check the device enabled property before it has been claimed.", nullptr,
+         [](P& p) -> long { return p.RecLineHeight; }, nullptr},
+        {PIDXPtr_RecLineSpacing, "RecLineSpacing", R::Refuse103,
+         "Warning RecLineSpacing: Cannot check the device enabled property before it has been claimed.", nullptr,
+         [](P& p) -> long { return p.RecLineSpacing; }, nullptr},
+        {PIDXPtr_RecLinesToPaperCut, "RecLinesToPaperCut", R::Refuse103,
+         "Warning RecLinesToPaperCut: Cannot check the device enabled property before it has been claimed.", nullptr,
+         [](P& p) -> long { return p.RecLinesToPaperCut; }, nullptr},
+        {PIDXPtr_RecLineWidth, "RecLineWidth", R::None, nullptr, nullptr,
+         [](P& p) -> long { return p.RecLineWidthInMapMode(); }, nullptr},
+        {PIDXPtr_RecNearEnd, "RecNearEnd", R::Refuse103,
+         "Warning RecNearEnd: Cannot check the device enabled property before it has been claimed.", nullptr,
+         [](P& p) -> long { return p.RecNearEnd; }, nullptr},
+        {PIDXPtr_RecSidewaysMaxChars, "RecSidewaysMaxChars", R::Refuse103,
+         "Warning RecSidewaysMaxChars: Cannot check the device enabled property before it has been claimed.",
+         nullptr, [](P& p) -> long { return p.RecSidewaysMaxChars; }, nullptr},
+        {PIDXPtr_RecSidewaysMaxLines, "RecSidewaysMaxLines", R::Refuse103, kNotClaimedWarning,
+         "ZevereCOposPrinter RecSidewaysMaxLines", [](P& p) -> long { return p.RecSidewaysMaxLines; }, nullptr},
+        {PIDXPtr_ErrorLevel, "ErrorLevel", R::None, nullptr, nullptr, [](P& p) -> long { return p.ErrorLevel; },
+         nullptr},
+        {PIDXPtr_RotateSpecial, "RotateSpecial", R::None, nullptr, nullptr,
+         [](P& p) -> long { return p.RotateSpecial; },
+         [](P& p, long n) -> long { p.RotateSpecial = n; return OPOS_SUCCESS; }},
+        {PIDXPtr_JrnCartridgeState, "JrnCartridgeState", R::None, nullptr, nullptr,
+         [](P& p) -> long { return p.JrnCartridgeState; }, nullptr},
+        {PIDXPtr_SlpCurrentCartridge, "SlpCurrentCartridge", R::Refuse106, kNotClaimedWarning,
+         "ZevereCOposPrinter SlpCurrentCartridge", [](P& p) -> long { return p.SlpCurrentCartridge; }, nullptr},
+        {PIDXPtr_MapCharacterSet, "MapCharacterSet", R::None, nullptr, nullptr,
+         [](P& p) -> long { return p.MapCharacterSet; }, nullptr},
+        {PIDXPtr_PageModeHorizontalPosition, "PageModeHorizontalPosition", R::None, nullptr, nullptr,
+         [](P& p) -> long { return p.PageModeHorizontalPosition; },
+         [](P& p, long n) -> long { p.PageModeHorizontalPosition = n; return OPOS_SUCCESS; }},
+        {PIDXPtr_PageModePrintDirection, "PageModePrintDirection", R::None, nullptr, nullptr,
+         [](P& p) -> long { return p.PageModePrintDirection; },
+         [](P& p, long n) -> long { p.PageModePrintDirection = n; return OPOS_SUCCESS; }},
+        {PIDXPtr_PageModeStation, "PageModeStation", R::None, nullptr, nullptr,
+         [](P& p) -> long { return p.PageModeStation; },
+         [](P& p, long n) -> long {
+             if (n == 2 || n == 4) {  // PTR_S_RECEIPT, PTR_S_SLIP
+                 p.PageModeStation = n;
+                 if (p.PageModePrintDirection == 0) p.PageModePrintDirection = 1;  // PTR_PD_LEFT_TO_RIGHT
+             } else {
+                 p.PageModeStation = 0;
+             }
+             return OPOS_SUCCESS;
+         }},
+        {PIDXPtr_PageModeVerticalPosition, "PageModeVerticalPosition", R::None, nullptr, nullptr,
+         [](P& p) -> long { return p.PageModeVerticalPosition; },
+         [](P& p, long n) -> long { p.PageModeVerticalPosition = n; return OPOS_SUCCESS; }},
+        {PIDXPtr_CapCoverSensor, "CapCoverSensor", R::None, nullptr, nullptr, [](P&) -> long { return 1; }, nullptr},
+        {PIDXPtr_CapRecBarCode, "CapRecBarCode", R::None, nullptr, nullptr, [](P&) -> long { return 1; }, nullptr},
+        {PIDXPtr_CapRecBitmap, "CapRecBitmap", R::None, nullptr, nullptr, [](P&) -> long { return 1; }, nullptr},
+        {PIDXPtr_CapRecBold, "CapRecBold", R::None, nullptr, nullptr, [](P& p) -> long { return p.CapRecBold; },
+         [](P& p, long n) -> long {
+             p.CapRecBold = n;
+             g_fileLog.Log(LOG_WARNINGS, "ZVCOposPrinter", "PIDXPtr_CapRecBold.");
+             return OPOS_SUCCESS;
+         }},
+        {PIDXPtr_CapRecDhigh, "CapRecDhigh", R::None, nullptr, nullptr, [](P&) -> long { return 1; }, nullptr},
+        {PIDXPtr_CapRecDwide, "CapRecDwide", R::None, nullptr, nullptr, [](P&) -> long { return 1; }, nullptr},
+        {PIDXPtr_CapRecDwideDhigh, "CapRecDwideDhigh", R::None, nullptr, nullptr, [](P&) -> long { return 1; },
+         nullptr},
+        {PIDXPtr_CapRecEmptySensor, "CapRecEmptySensor", R::None, nullptr, nullptr, [](P&) -> long { return 1; },
+         nullptr},
+        {PIDXPtr_CapRecLeft90, "CapRecLeft90", R::None, nullptr, nullptr, [](P&) -> long { return 1; }, nullptr},
+        {PIDXPtr_CapRecNearEndSensor, "CapRecNearEndSensor", R::None, nullptr, nullptr,
+         [](P&) -> long { return 1; }, nullptr},
+        {PIDXPtr_CapRecPapercut, "CapRecPapercut", R::None, nullptr, nullptr, [](P&) -> long { return 1; }, nullptr},
+        {PIDXPtr_CapRecPresent, "CapRecPresent", R::None, nullptr, nullptr, [](P&) -> long { return 1; }, nullptr},
+        {PIDXPtr_CapRecRight90, "CapRecRight90", R::None, nullptr, nullptr, [](P&) -> long { return 1; }, nullptr},
+        {PIDXPtr_CapRecRotate180, "CapRecRotate180", R::None, nullptr, nullptr, [](P&) -> long { return 1; },
+         nullptr},
+        {PIDXPtr_CapRecUnderline, "CapRecUnderline", R::None, nullptr, nullptr,
+         [](P& p) -> long { return p.CapRecUnderline; },
+         [](P& p, long n) -> long {
+             p.CapRecUnderline = n;
+             g_fileLog.Log(LOG_WARNINGS, "ZVCOposPrinter", "PIDXPtr_CapRecUnderline.");
+             return OPOS_SUCCESS;
+         }},
+        {PIDXPtr_CapCharacterSet, "CapCharacterSet", R::None, nullptr, nullptr, [](P&) -> long { return 11; },
+         nullptr},
+        {PIDXPtr_CapTransaction, "CapTransaction", R::None, nullptr, nullptr, [](P&) -> long { return 1; }, nullptr},
+        {PIDXPtr_CapRecColor, "CapRecColor", R::None, nullptr, nullptr, [](P&) -> long { return 1; }, nullptr},
+        {PIDXPtr_CapMapCharacterSet, "CapMapCharacterSet", R::None, nullptr, nullptr, [](P&) -> long { return 1; },
+         nullptr},
+        {PIDXPtr_CapRecPageMode, "CapRecPageMode", R::None, nullptr, nullptr, [](P&) -> long { return 1; },
+         nullptr},
+    };
+    for (const NumberProperty& row : kTable) {
+        if (row.index == index) return &row;
+    }
+    return nullptr;
+}
+
+const char* ZevereCOposPrinter::NumberPropertyName(long index) {
+    if (index == PIDX_ResultCode) return "ResultCode";
+    if (index == PIDX_ResultCodeExtended) return "ResultCodeExtended";
+    const NumberProperty* row = FindNumberProperty(index);
+    return row != nullptr ? row->name : "Unknown";
+}
+
+long ZevereCOposPrinter::RecLineWidthInMapMode() const {
+    if (MapMode == 1) return RecLineWidth;  // PTR_MM_DOTS
+    const double millimetres = RecLineWidth * 0.125;
+    switch (MapMode) {
+    case 2: return static_cast<long>(millimetres / 25.4 * 1440);  // PTR_MM_TWIPS
+    case 3: return static_cast<long>(millimetres / 25.4 * 1000);  // PTR_MM_ENGLISH
+    default: return static_cast<long>(millimetres * 100);         // PTR_MM_METRIC and anything else
+    }
+}
+
+long ZevereCOposPrinter::SendCharacterSet(long characterSet) {
+    CharacterSet = characterSet;
+    const std::vector<std::uint8_t> packet = BuildCharacterSetPacket(IOTypeIdx, characterSet);
+    dumpCmd(packet.data(), packet.size());
+    // The printer acknowledges the frame with one byte; neither it nor the
+    // result is looked at. Asking for more would wait out the transport's
+    // receive time-out on every write.
+    unsigned char answer[14] = {};
+    unsigned int answerLength = 1;
+    ZV_QueryCmd(packet.data(), static_cast<int>(packet.size()), answer, &answerLength);
+    g_fileLog.Log(LOG_WARNINGS, "ZVCOposPrinter", "PIDXPtr_CharacterSet." + NumToString(characterSet));
+    return OPOS_SUCCESS;
+}
+
+// ---------------------------------------------------------------------------
+// Object, window and events.
+
+ZevereCOposPrinter::ZevereCOposPrinter() {
+    m_logSource = kSource;
+    m_eventQueue.SetTarget(this);
 }
 
 ZevereCOposPrinter::~ZevereCOposPrinter() {
-    if (m_controlObject != nullptr) m_controlObject->Release();
+    // Nothing may be delivered into the parts that go first.
+    m_eventQueue.Stop(CEventQueue::kStopTimeoutMs);
+    if (m_hWnd != nullptr) {
+        KillTimer(m_hWnd, kStatusPollTimer);
+        KillTimer(m_hWnd, kTraceTimer);
+        SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
+        DestroyWindow(m_hWnd);
+    }
+    if (m_hClaimMutex != nullptr) {
+        if (HasFlag(m_flags, DEVFLAG_CLAIMED)) ReleaseMutex(m_hClaimMutex);
+        CloseHandle(m_hClaimMutex);
+        m_hClaimMutex = nullptr;
+    }
+    m_eventSink.BindSink(nullptr);
 }
 
-HRESULT ZevereCOposPrinter::NotServedYet(const char* name, long* pRC) {
-    return Call(name, pRC, [] { return OPOS_E_NOSERVICE; });
+HRESULT ZevereCOposPrinter::FinalConstruct() {
+    HINSTANCE instance = g_hModule != nullptr ? g_hModule : GetModuleHandleW(nullptr);
+    // A class left registered by an earlier load of this DLL points into
+    // the old mapping: register it again with our own procedure.
+    WNDCLASSEXW existing = {};
+    existing.cbSize = sizeof existing;
+    if (GetClassInfoExW(instance, kWindowClass, &existing) && existing.lpfnWndProc != WindowProc) {
+        UnregisterClassW(kWindowClass, instance);
+    }
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = WindowProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = kWindowClass;
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        const DWORD error = GetLastError();
+        return error > 0 ? HRESULT_FROM_WIN32(error) : static_cast<HRESULT>(error);
+    }
+    m_hWnd = CreateWindowExW(0, kWindowClass, L"CPrinterWindow", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
+                             instance, this);
+    if (m_hWnd == nullptr) {
+        const DWORD error = GetLastError();
+        return static_cast<long>(error) > 0 ? HRESULT_FROM_WIN32(error) : static_cast<HRESULT>(error);
+    }
+    return S_OK;
 }
 
-HRESULT ZevereCOposPrinter::GetPropertyNumber(long PropIndex, long* pNumber) {
-    // Reading ResultCode reports the previous call's outcome and clears it.
-    const long previousResult = m_resultCode;
-    const long previousExtended = m_resultCodeExtended;
-    m_resultCodeExtended = 0;
-    return Call("GetPropertyNumber", nullptr, [&]() -> long {
-        if (pNumber == nullptr) throw OposError("GetPropertyNumber NULL pointer");
-        *pNumber = 0;
-        switch (PropIndex) {
-        case PIDX_ResultCode: *pNumber = previousResult; return OPOS_SUCCESS;
-        case PIDX_ResultCodeExtended: *pNumber = previousExtended; return OPOS_SUCCESS;
-        case PIDX_ServiceObjectVersion: *pNumber = kServiceObjectVersion; return OPOS_SUCCESS;
-        default:
-            // The property table of the printer replaces this.
-            return OPOS_E_NOSERVICE;
+LRESULT CALLBACK ZevereCOposPrinter::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    auto* self = reinterpret_cast<ZevereCOposPrinter*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+    try {
+        switch (message) {
+        case WM_TIMER:
+            return self->OnReconnectTimeout(message, wParam);
+        case WM_SO_DATA: {
+            std::lock_guard<std::mutex> lock(self->m_eventLock);
+            try {
+                self->m_eventSink.FireDataEvent(static_cast<int>(wParam));
+            } catch (const ZVError& error) {
+                Log(LOG_CRITICAL, std::string("Error: ") + error.what());
+            }
+            return 0;
         }
-    });
+        case WM_SO_ERROR: {
+            std::lock_guard<std::mutex> lock(self->m_eventLock);
+            self->ErrorLevel = 1;  // PTR_EL_NONE
+            self->m_errorString.clear();
+            return 0;
+        }
+        case WM_SO_OUTPUTCOMPLETE:
+            self->OnOutputComplete();
+            return 0;
+        default:
+            break;
+        }
+    } catch (...) {
+        // Nothing may unwind through the window procedure.
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
-HRESULT ZevereCOposPrinter::SetPropertyNumber(long PropIndex, long Number) {
-    return NotServedYet("SetPropertyNumber", nullptr);
+void ZevereCOposPrinter::OnOutputComplete() {
+    if (!HasFlag(m_flags, DEVFLAG_ASYNC_MODE)) return;
+    std::lock_guard<std::mutex> lock(m_outputCompleteLock);
+    ++OutputID;
+    OposEvent event;
+    event.type = EVENT_OUTPUT_COMPLETE;
+    event.value1 = static_cast<int>(OutputID);
+    try {
+        m_eventQueue.QueueEvent(event);
+    } catch (const ZVError& error) {
+        Log(LOG_CRITICAL, std::string("Error: OutputComplete: ") + error.what());
+    }
 }
 
-HRESULT ZevereCOposPrinter::GetPropertyString(long PropIndex, BSTR* pString) {
-    return Call("GetPropertyString", nullptr, [&]() -> long {
-        if (pString == nullptr) throw OposError("GetPropertyString NULL pointer");
-        // The property table of the printer replaces this.
-        const bool known = PropIndex == PIDX_ServiceObjectDescription;
-        const char* text = known ? kServiceObjectDescription : "[Error]";
-        const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-        BSTR result = SysAllocStringLen(nullptr, length > 0 ? length - 1 : 0);
-        if (result == nullptr) throw std::bad_alloc();
-        MultiByteToWideChar(CP_ACP, 0, text, -1, result, length);
-        SysFreeString(*pString);
-        *pString = result;
-        return known ? OPOS_SUCCESS : OPOS_E_NOSERVICE;
-    });
+void ZevereCOposPrinter::ProcessEvent(const OposEvent& event) {
+    Trace(">>> ProcessEvent" + NumToString(event.type));
+    try {
+        switch (event.type) {
+        case EVENT_DATA: HandleDataEvent(); break;
+        case EVENT_ERROR: HandleErrorEvent(event); break;
+        case EVENT_OUTPUT_COMPLETE: HandleOutputCompleteEvent(event); break;
+        case EVENT_STATUS_UPDATE: HandleStatusUpdateEvent(event); break;
+        case EVENT_AUTO_DISABLE: DeviceEnable(false); break;
+        default: break;
+        }
+    } catch (const std::exception& error) {
+        Log(LOG_CRITICAL, std::string("Error: ProcessEvent: ") + error.what());
+    }
+    Trace("<<< ProcessEvent");
 }
 
-HRESULT ZevereCOposPrinter::SetPropertyString(long PropIndex, BSTR String) {
-    return NotServedYet("SetPropertyString", nullptr);
+void ZevereCOposPrinter::HandleDataEvent() {
+    DataEventEnable(false);
+    SendMessageW(m_hWnd, WM_SO_DATA, 0, 0);
 }
+
+void ZevereCOposPrinter::HandleErrorEvent(const OposEvent& event) {
+    State = 4;  // OPOS_S_ERROR
+    SendMessageW(m_hWnd, WM_SO_ERROR, reinterpret_cast<WPARAM>(&event), 0);
+}
+
+void ZevereCOposPrinter::HandleStatusUpdateEvent(const OposEvent& event) {
+    Trace(">>>HandleStatusUpdateEvent");
+    m_eventSink.FireStatusUpdateEvent(event.value1);
+    Trace("<<<HandleStatusUpdateEvent");
+}
+
+void ZevereCOposPrinter::HandleOutputCompleteEvent(const OposEvent& event) {
+    Trace(">>> HandleOutputCompleteEvent");
+    m_eventSink.FireOutputCompleteEvent(event.value1);
+    Trace("<<< HandleOutputCompleteEvent");
+}
+
+// ---------------------------------------------------------------------------
+// Status polling.
+
+LRESULT ZevereCOposPrinter::OnReconnectTimeout(UINT message, UINT_PTR timerId) {
+    Trace(">>> OnReconnectTimeout" + NumToString(message));
+    if (timerId == kStatusPollTimer && HasFlag(m_flags, DEVFLAG_ENABLED) && HasFlag(m_flags, DEVFLAG_CLAIMED)) {
+        if (!QueryPrinterStatus()) Data("<<< QueryPrinterStatus Fail");
+    }
+    return 0;
+}
+
+bool ZevereCOposPrinter::QueryPrinterStatus() {
+    Trace(">>> QueryPrinterStatus");
+    EscCmd request;
+    request.RequestPrinterStatus();
+    request.RequestOfflineStatus();
+    unsigned char answer[3] = {0, 0, 0};
+    unsigned int answerLength = 2;
+    const int rc = ZV_QueryCmd(request.Data(), request.Length(), answer, &answerLength);
+    if (rc != 0) {
+        Trace("OfflineStatusCmd fail: " + NumToString(rc));
+        return false;
+    }
+    // Up to the first zero byte: a zero answer byte is no status.
+    std::string bytes(reinterpret_cast<const char*>(answer));
+    ProcessCommData(bytes);
+    Trace("<<< QueryPrinterStatus");
+    return true;
+}
+
+void ZevereCOposPrinter::ProcessCommData(std::string& bytes) {
+    g_fileLog.Log(LOG_FUNCTION_TRACE, "ProcessCommData", "data size" + NumToString(bytes.size()));
+    if (bytes.size() < 2) return;
+    const char* const drawerSource = "ZevereCOposPrinter ProcessCommData";
+    bool queuing = true;
+    for (const StatusChange& change : m_statusDecoder.Decode(bytes)) {
+        if (change.kind == StatusChange::Drawer) {
+            // The drawer state is published even after a failed queuing: the
+            // cash drawer object reads it, not the event queue.
+            g_fileLog.Log(LOG_FUNCTION_TRACE, drawerSource,
+                          change.value == 1 ? "CASH_SUE_DRAWEROPEN" : "CASH_SUE_DRAWERCLOSED");
+            g_printerStatus.drawerState = change.value;
+            continue;
+        }
+        if (!queuing) continue;
+        if (change.kind == StatusChange::Cover) {
+            CoverOpen = change.value;
+        } else {
+            RecNearEnd = 0;
+            RecEmpty = change.value;
+        }
+        try {
+            OposEvent event;
+            event.type = EVENT_STATUS_UPDATE;
+            event.value1 = change.statusUpdate;
+            m_eventQueue.QueueEvent(event);
+        } catch (const OposQueueError& error) {
+            Log(LOG_CRITICAL, std::string("ProcessCommData: qErr ") + error.what());
+            queuing = false;
+            continue;
+        } catch (const OposEventError& error) {
+            Log(LOG_CRITICAL, std::string("ProcessCommData: E ") + error.what());
+            queuing = false;
+            continue;
+        }
+        if (change.statusUpdate == PTR_SUE_REC_PAPEROK) {
+            g_fileLog.Log(LOG_FUNCTION_TRACE, drawerSource, "<<< m_IsZVPrinter = TRUE");
+        }
+    }
+    TheCommArbiter().SetLastStatus(bytes);
+    const std::int32_t* previous = m_statusDecoder.Previous();
+    Data("    | ProcessCommData: " + NumToString(previous[0]) + " " + NumToString(previous[1]) + " " +
+         NumToString(previous[2]) + " " + NumToString(previous[3]));
+}
+
+// ---------------------------------------------------------------------------
+// Enabling.
+
+bool ZevereCOposPrinter::DeviceCommEnable(bool enable) {
+    Trace(">>> DeviceCommEnable");
+    Data(std::string("    | Enable: ") + (enable ? "1" : "0"));
+    Trace("<<< DeviceCommEnable");
+    return true;
+}
+
+void ZevereCOposPrinter::DeviceEnable(bool enable) {
+    std::lock_guard<std::mutex> lock(m_enableLock);
+    Trace(">>> DeviceEnable");
+    ResultCode = OPOS_SUCCESS;
+    Data("    | Enable:       " + NumToString(enable ? 1 : 0));
+    Data("    | IOTypeIdx: " + NumToString(IOTypeIdx));
+    Data("    | ModelNumber:  " + m_model);
+    const bool enabled = HasFlag(m_flags, DEVFLAG_ENABLED);
+    if (enable && !enabled) {
+        if (IOTypeIdx == 0) {
+            // A network printer still busy with another application's
+            // connection needs this long before it answers ours.
+            Data("    | Waiting for device to be released by other applications...");
+            SleepMs(4000);
+        }
+        m_eventQueue.SetAllowableEvents(31);
+        m_eventQueue.SetEnabledEvents(28);
+        if (HasFlag(m_flags, DEVFLAG_DATA_EVENT_ENABLED)) {
+            m_eventQueue.SetEnabledEvents(m_eventQueue.GetEnabledEvents() | EVENT_DATA);
+        }
+        if (DeviceCommEnable(true)) {
+            m_flags.fetch_or(DEVFLAG_ENABLED);
+            g_printerStatus.printerEnabled = 1;
+            SetTimer(m_hWnd, kStatusPollTimer, 500, nullptr);
+            SetTimer(m_hWnd, kTraceTimer, 1000, nullptr);
+        } else {
+            ResultCode = OPOS_E_FAILURE;
+            m_eventQueue.SetAllowableEvents(0);
+            m_eventQueue.SetEnabledEvents(0);
+        }
+    } else if (!enable && enabled) {
+        m_eventQueue.SetAllowableEvents(0);
+        if (DeviceCommEnable(false)) m_flags.fetch_and(~DEVFLAG_ENABLED);
+        KillTimer(m_hWnd, kStatusPollTimer);
+        KillTimer(m_hWnd, kTraceTimer);
+        Data("    | Waiting for device to be claimed by other applications...");
+        SleepMs(1000);
+    }
+    Trace("<<< DeviceEnable");
+}
+
+// ---------------------------------------------------------------------------
+// Lifecycle.
 
 HRESULT ZevereCOposPrinter::OpenService(BSTR DeviceClass, BSTR DeviceName, IDispatch* pDispatch, long* pRC) {
+    const std::string deviceClass = Narrow(DeviceClass);
+    const std::string deviceName = Narrow(DeviceName);
+    // The log settings come first, so that this call's own lines follow them.
+    try {
+        CServiceRegistry registry(deviceClass, deviceName);
+        const int verbosity = registry.GetSharedNumber("LogVerbosity");
+        const int location = registry.GetSharedNumber("LogLocation");
+        g_fileLog.SetLogLevel(verbosity);
+        g_fileLog.OpenLogFile(location);
+    } catch (...) {
+        g_fileLog.SetLogLevel(0);
+        g_fileLog.OpenLogFile(0);
+    }
+    zvcom::GuardLog(LOG_FUNCTION_TRACE, kSource, std::string(60, '-').c_str(), "");
     return Call("OpenService", pRC, [&]() -> long {
-        // Accepts every device for now; the lifecycle replaces this with the
-        // registry settings, log settings, claim mutex and property defaults.
-        if (pDispatch != nullptr) pDispatch->AddRef();
-        if (m_controlObject != nullptr) m_controlObject->Release();
-        m_controlObject = pDispatch;
+        Data("    | DeviceClass: " + deviceClass);
+        Data("    | DeviceName:  " + deviceName);
+        try {
+            int codePage = CharacterSet;
+            int paperType = m_paperType;
+            ReadPrinterConfig(deviceClass, deviceName, kSource, codePage, paperType);
+            Data("    | ModelNumber: " + m_model);
+            m_deviceName = "Zevere " + m_model + " Printer";
+            m_deviceDescription = "Zevere " + m_model + " POS Printer";
+            SetPropertyDefaults();
+            CharacterSet = codePage;
+            m_paperType = paperType;
+            if (m_hClaimMutex == nullptr) m_hClaimMutex = CreateMutexA(nullptr, FALSE, kMutexName);
+            if (m_hClaimMutex == nullptr) throw ZVError("CreateMutex failed: " + NumToString(GetLastError()));
+            m_eventSink.BindSink(pDispatch);
+        } catch (const ZVError& error) {
+            Log(LOG_CRITICAL, std::string("Error: OpenService: ") + error.what());
+            m_openResult = OPOS_ORS_CONFIG;
+            return OPOS_ORS_CONFIG;
+        } catch (const StringError& error) {
+            Log(LOG_CRITICAL, std::string("Error: OpenService: ") + error.what());
+            m_openResult = OPOS_ORS_CONFIG;
+            return OPOS_ORS_CONFIG;
+        }
+        m_flags.fetch_and(~(DEVFLAG_CLAIMED | DEVFLAG_ENABLED | DEVFLAG_DATA_EVENT_ENABLED | DEVFLAG_AUTO_DISABLE |
+                            DEVFLAG_ASYNC_MODE));
+        m_flags.fetch_or(DEVFLAG_OPEN | DEVFLAG_BC_NONE);
+        g_printerStatus.printerEnabled = 0;
+        g_printerStatus.drawerState = 0;
+        m_outputMode = 0;
+        State = 2;  // OPOS_S_IDLE
         m_openResult = OPOS_SUCCESS;
         return OPOS_SUCCESS;
     });
 }
 
+void ZevereCOposPrinter::SetPropertyDefaults() {
+    OutputID = 0;
+    CoverOpen = 0;
+    FlagWhenIdle = 0;
+    MapMode = 1;
+    RecEmpty = 0;
+    RecLineChars = 48;
+    RecLineHeight = 0;
+    RecLineSpacing = 0;
+    RecLinesToPaperCut = 5;
+    RecLineWidth = 576;
+    RecNearEnd = 0;
+    RecSidewaysMaxChars = 0;
+    RecSidewaysMaxLines = 0;
+    ErrorLevel = 1;
+    RotateSpecial = 1;
+    JrnCartridgeState = 0x10000000;  // PTR_CART_UNKNOWN
+    SlpCurrentCartridge = 0;
+    MapCharacterSet = 1;
+    PageModeHorizontalPosition = 0;
+    PageModePrintDirection = 0;
+    PageModeStation = 0;
+    PageModeVerticalPosition = 0;
+    CapRecBold = 0;
+    CapRecUnderline = 0;
+    PowerNotify = 0;
+    m_checkHealthText.clear();
+    m_errorString.clear();
+    m_pageModeArea.clear();
+    m_pageModePrintArea.clear();
+    m_statusDecoder.Reset();
+}
+
+bool ZevereCOposPrinter::SerialPortPresent() const {
+    if (IsSerialPortPresent(m_comPort.c_str())) return true;
+    // Virtual and some USB serial drivers (and Wine) list their ports only
+    // in the device map, not as port interfaces; such a port is usable.
+    SSerInfo* list = nullptr;
+    EnumSerialsFromReg(&list);
+    bool present = false;
+    for (SSerInfo* info = list; info != nullptr && !present; info = info->next) {
+        std::string name = info->portName;
+        if (!name.empty() && name.back() == ':') name.pop_back();
+        present = name == m_comPort;
+    }
+    ReleaseSSerInfo(list);
+    return present;
+}
+
+HRESULT ZevereCOposPrinter::ClaimDevice(long Timeout, long* pRC) {
+    return Call("ClaimDevice", pRC, [&]() -> long {
+        Data("    | Timeout: " + NumToString(Timeout));
+        Data("    | Mutex:   " + NumToString(reinterpret_cast<std::uintptr_t>(m_hClaimMutex)));
+        if (HasFlag(m_flags, DEVFLAG_CLAIMED)) {
+            Data("    | Device claimed already by this app.");
+            return OPOS_SUCCESS;
+        }
+        if (IOTypeIdx == 1 && !IsUsbPrinterPresent(m_usbPort.c_str())) return OPOS_E_NOHARDWARE;
+        if (IOTypeIdx == 3 && !SerialPortPresent()) return OPOS_E_NOHARDWARE;
+        const int connectResult = CreateReportChannel();
+        long rc = OPOS_SUCCESS;
+        if (m_hClaimMutex == nullptr) throw OposError("ClaimDevice: the service is not open");
+        const DWORD wait = WaitForSingleObject(m_hClaimMutex, static_cast<DWORD>(Timeout));
+        // An abandoned mutex is ours now: its holder ended without releasing.
+        if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
+            Warn("Warning: ClaimDevice: The device has already been claimed by another application.");
+            rc = OPOS_E_CLAIMED;
+        } else {
+            m_flags.fetch_or(DEVFLAG_CLAIMED);
+        }
+        if (connectResult != 0) {
+            Warn("Connect fail.");
+            rc = OPOS_E_CLAIMED;
+        }
+        return rc;
+    });
+}
+
+long ZevereCOposPrinter::ReleaseClaim() {
+    Data("    | Mutex:   " + NumToString(reinterpret_cast<std::uintptr_t>(m_hClaimMutex)));
+    long rc = OPOS_SUCCESS;
+    if (HasFlag(m_flags, DEVFLAG_CLAIMED)) {
+        KillTimer(m_hWnd, kReconnectTimer);
+        if (HasFlag(m_flags, DEVFLAG_ENABLED)) DeviceEnable(false);
+        m_eventQueue.SetAllowableEvents(0);
+        m_eventQueue.ClearEvents();
+        if (m_hClaimMutex != nullptr && ReleaseMutex(m_hClaimMutex)) {
+            Data("    | Released the mutex that grants exclusive access.");
+        }
+        m_flags.fetch_and(~DEVFLAG_CLAIMED);
+    } else {
+        Warn("Warning: ReleaseDevice: Cannot release a device that has not been claimed.");
+        rc = OPOS_E_NOTCLAIMED;
+    }
+    ZV_ComClose();
+    g_printerStatus.printerEnabled = 0;
+    g_printerStatus.drawerState = 0;
+    return rc;
+}
+
+HRESULT ZevereCOposPrinter::ReleaseDevice(long* pRC) {
+    return Call("ReleaseDevice", pRC, [&]() -> long { return ReleaseClaim(); });
+}
+
 HRESULT ZevereCOposPrinter::CloseService(long* pRC) {
     return Call("CloseService", pRC, [&]() -> long {
-        // The lifecycle adds releasing the claim and the channel here.
-        if (m_controlObject != nullptr) m_controlObject->Release();
-        m_controlObject = nullptr;
+        if (HasFlag(m_flags, DEVFLAG_OPEN)) {
+            if (HasFlag(m_flags, DEVFLAG_CLAIMED)) ReleaseClaim();
+            if (m_hClaimMutex != nullptr) CloseHandle(m_hClaimMutex);
+            m_hClaimMutex = nullptr;
+            m_flags.fetch_and(~DEVFLAG_OPEN);
+            State = 1;  // OPOS_S_CLOSED
+        }
+        // The stored bitmaps and logos are freed here once they exist.
+        ZV_ComClose();
+        g_printerStatus.printerEnabled = 0;
+        g_printerStatus.drawerState = 0;
+        m_eventSink.BindSink(nullptr);
         return OPOS_SUCCESS;
     });
 }
@@ -84,9 +757,204 @@ HRESULT ZevereCOposPrinter::GetOpenResult(long* pRC) {
     return Call("GetOpenResult", pRC, [&] { return m_openResult; });
 }
 
-HRESULT ZevereCOposPrinter::COFreezeEvents(long, long* pRC) { return NotServedYet("COFreezeEvents", pRC); }
-HRESULT ZevereCOposPrinter::ClaimDevice(long, long* pRC) { return NotServedYet("ClaimDevice", pRC); }
-HRESULT ZevereCOposPrinter::ReleaseDevice(long* pRC) { return NotServedYet("ReleaseDevice", pRC); }
+HRESULT ZevereCOposPrinter::CheckHealth(long Level, long* pRC) {
+    return Call("CheckHealth", pRC, [&]() -> long {
+        switch (Level) {
+        case 1: m_checkHealthText = "Internal HCheck: Complete"; return OPOS_SUCCESS;
+        case 2: m_checkHealthText = "External HCheck: Complete"; return OPOS_SUCCESS;
+        case 3: m_checkHealthText = "Interactive HCheck: Complete"; return OPOS_SUCCESS;
+        default:
+            Warn("Warning: Invalid CheckHealth level specified.");
+            m_checkHealthText = "[Error]";
+            return OPOS_E_ILLEGAL;
+        }
+    });
+}
+
+HRESULT ZevereCOposPrinter::ClearInput(long* pRC) {
+    return Call("ClearInput", pRC, [&]() -> long {
+        m_eventQueue.PurgeEvents(EVENT_DATA);
+        m_eventQueue.PurgeEvents(EVENT_ERROR);
+        return OPOS_SUCCESS;
+    });
+}
+
+HRESULT ZevereCOposPrinter::ClearOutput(long* pRC) {
+    return Call("ClearOutput", pRC, [&]() -> long {
+        // Whatever a transaction, rotation or page mode collected is dropped.
+        if (m_pCmd != nullptr) m_pCmd->Clear();
+        return OPOS_SUCCESS;
+    });
+}
+
+HRESULT ZevereCOposPrinter::COFreezeEvents(long Freeze, long* pRC) {
+    return Call("COFreezeEvents", pRC, [&]() -> long {
+        Data("    | Freeze: " + NumToString(Freeze));
+        SetFlag(m_flags, DEVFLAG_CO_FROZEN, Freeze != 0);
+        FreezeEvents();
+        return OPOS_SUCCESS;
+    });
+}
+
+HRESULT ZevereCOposPrinter::ResetStatistics(BSTR StatisticsBuffer, long* pRC) {
+    return Call("ResetStatistics", pRC, [&]() -> long {
+        Data("    | statisticsBuffer = " + Narrow(StatisticsBuffer));
+        return OPOS_SUCCESS;
+    });
+}
+
+HRESULT ZevereCOposPrinter::RetrieveStatistics(BSTR* pStatisticsBuffer, long* pRC) {
+    return Call("RetrieveStatistics", pRC, [&]() -> long {
+        Data("    | String: " + (pStatisticsBuffer != nullptr ? Narrow(*pStatisticsBuffer) : std::string()));
+        return OPOS_SUCCESS;
+    });
+}
+
+HRESULT ZevereCOposPrinter::UpdateStatistics(BSTR StatisticsBuffer, long* pRC) {
+    return Call("UpdateStatistics", pRC, [&]() -> long {
+        Data("    | statisticsBuffer = " + Narrow(StatisticsBuffer));
+        ResultCodeExtended = 0;
+        return OPOS_E_ILLEGAL;
+    });
+}
+
+// Firmware is not offered (the capabilities are unsupported indexes): the
+// calls return at once and touch nothing.
+HRESULT ZevereCOposPrinter::CompareFirmwareVersion(BSTR, long*, long*) { return S_OK; }
+HRESULT ZevereCOposPrinter::UpdateFirmware(BSTR, long*) { return S_OK; }
+
+// ---------------------------------------------------------------------------
+// Properties.
+
+long ZevereCOposPrinter::ClaimedNumber() const { return HasFlag(m_flags, DEVFLAG_CLAIMED) ? 1 : 0; }
+
+int ZevereCOposPrinter::BinaryConversionMode() const {
+    const std::uint32_t f = m_flags.load();
+    if (f & DEVFLAG_BC_NONE) return BC_NONE;
+    if (f & DEVFLAG_BC_NIBBLE) return BC_NIBBLE;
+    return BC_DECIMAL;
+}
+
+std::string ZevereCOposPrinter::InputText(BSTR text) const {
+    return DecodeBinaryConversion(Narrow(text), BinaryConversionMode());
+}
+
+HRESULT ZevereCOposPrinter::GetPropertyNumber(long PropIndex, long* pNumber) {
+    // Reading ResultCode reports the previous call's outcome and clears it.
+    const long previousResult = ResultCode.load();
+    const long previousExtended = ResultCodeExtended.load();
+    ResultCode = 0;
+    ResultCodeExtended = 0;
+    // DataCount is polled by Control Objects: its lines only at the top level.
+    const int level = PropIndex == PIDX_DataCount ? LOG_FUNCTION_ALL : LOG_FUNCTION_DATA;
+    const std::string suffix = std::string("\t ") + NumberPropertyName(PropIndex);
+    return zvcom::OposCallTraced(kSource, "GetPropertyNumber", suffix.c_str(), ResultCode, nullptr, [&]() -> long {
+        Log(level, "    | PropIndex: " + NumToString(PropIndex));
+        if (pNumber == nullptr) throw OposError("GetPropertyNumber NULL pointer");
+        *pNumber = 0;
+        long rc = OPOS_SUCCESS;
+        if (PropIndex == PIDX_ResultCode) {
+            *pNumber = previousResult;
+        } else if (PropIndex == PIDX_ResultCodeExtended) {
+            *pNumber = previousExtended;
+        } else if (const NumberProperty* row = FindNumberProperty(PropIndex)) {
+            if (row->claim != ClaimRule::None && !HasFlag(m_flags, DEVFLAG_CLAIMED)) {
+                if (row->warning != nullptr) {
+                    g_fileLog.Log(LOG_WARNINGS, row->warningSource ? row->warningSource : kSource, row->warning);
+                }
+                rc = row->claim == ClaimRule::Refuse106 ? OPOS_E_ILLEGAL : OPOS_E_NOTCLAIMED;
+            } else {
+                *pNumber = row->get(*this);
+            }
+        } else {
+            Warn("Warning: Invalid property number specified.");
+            rc = OPOS_E_ILLEGAL;
+        }
+        Log(level, "    | PropIndex: " + NumToString(PropIndex));
+        Log(level, "    | Number: " + NumToString(*pNumber));
+        return rc;
+    });
+}
+
+HRESULT ZevereCOposPrinter::SetPropertyNumber(long PropIndex, long Number) {
+    ResultCode = 0;
+    ResultCodeExtended = 0;
+    const int level = PropIndex == PIDX_DataCount ? LOG_FUNCTION_ALL : LOG_FUNCTION_DATA;
+    const std::string suffix = std::string("\t ") + NumberPropertyName(PropIndex);
+    return zvcom::OposCallTraced(kSource, "SetPropertyNumber", suffix.c_str(), ResultCode, nullptr, [&]() -> long {
+        Log(level, "    | PropIndex: " + NumToString(PropIndex));
+        Log(level, "    | Number: " + NumToString(Number));
+        const NumberProperty* row = FindNumberProperty(PropIndex);
+        if (row == nullptr || row->set == nullptr) {
+            Warn(kInvalidWrite);
+            return OPOS_E_ILLEGAL;
+        }
+        return row->set(*this, Number);
+    });
+}
+
+HRESULT ZevereCOposPrinter::GetPropertyString(long PropIndex, BSTR* pString) {
+    ResultCode = 0;
+    ResultCodeExtended = 0;
+    return Call("GetPropertyString", nullptr, [&]() -> long {
+        Data("    | PropIndex: " + NumToString(PropIndex));
+        if (pString == nullptr) throw OposError("GetPropertyString NULL pointer");
+        static const char* const kLineCharsList = "71,70,69,68,67,66,65,64,63,62,61,60,59,58,57,56,55";
+        long rc = OPOS_SUCCESS;
+        std::string text;
+        switch (PropIndex) {
+        case PIDX_CheckHealthText: text = m_checkHealthText; break;
+        case PIDX_DeviceDescription: text = m_deviceDescription; break;
+        case PIDX_DeviceName: text = m_deviceName; break;
+        case PIDX_ServiceObjectDescription: text = kServiceObjectDescription; break;
+        case 1008001: text = "255,437,850,852,860,863,865,866,936,998,999,1252"; break;  // CharacterSetList
+        case 1008002: text = kLineCharsList; break;                                      // JrnLineCharsList
+        case 1008003: text = "48,64"; break;                                             // RecLineCharsList
+        case 1008004: text = kLineCharsList; break;                                      // SlpLineCharsList
+        case 1008005: text = m_errorString; break;                                       // ErrorString
+        case 1008007: text = "0,R90,L90,180"; break;                                     // RecBarCodeRotationList
+        case 1008008: break;                                                             // SlpBarCodeRotationList
+        case 1008009: text = "0,R90,L90,180"; break;                                     // RecBitmapRotationList
+        case 1008010: break;                                                             // SlpBitmapRotationList
+        case 1008011: text = m_pageModeArea; break;                                      // PageModeArea
+        case 1008012: text = m_pageModePrintArea; break;                                 // PageModePrintArea
+        default:
+            Warn(kInvalidWrite);
+            text = "[Error]";
+            rc = OPOS_E_ILLEGAL;
+            break;
+        }
+        text = EncodeBinaryConversion(text, BinaryConversionMode());
+        BSTR result = Wide(text);
+        SysFreeString(*pString);
+        *pString = result;
+        Data("    | String: " + NameControlCharacters(text));
+        return rc;
+    });
+}
+
+HRESULT ZevereCOposPrinter::SetPropertyString(long PropIndex, BSTR String) {
+    ResultCode = 0;
+    ResultCodeExtended = 0;
+    return Call("SetPropertyString", nullptr, [&]() -> long {
+        const std::string text = Narrow(String);
+        Data("    | PropIndex: " + NumToString(PropIndex));
+        Data("    | String: " + text);
+        switch (PropIndex) {
+        case 1008011: m_pageModeArea = text; return OPOS_SUCCESS;
+        case 1008012: m_pageModePrintArea = text; return OPOS_SUCCESS;
+        default: Warn(kInvalidWrite); return OPOS_E_ILLEGAL;
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Print methods: answered by the later printer work.
+
+HRESULT ZevereCOposPrinter::NotServedYet(const char* name, long* pRC) {
+    return Call(name, pRC, [] { return OPOS_E_NOSERVICE; });
+}
+
 HRESULT ZevereCOposPrinter::BeginInsertion(long, long* pRC) { return NotServedYet("BeginInsertion", pRC); }
 HRESULT ZevereCOposPrinter::BeginRemoval(long, long* pRC) { return NotServedYet("BeginRemoval", pRC); }
 HRESULT ZevereCOposPrinter::CutPaper(long, long* pRC) { return NotServedYet("CutPaper", pRC); }
@@ -106,17 +974,7 @@ HRESULT ZevereCOposPrinter::TransactionPrint(long, long, long* pRC) { return Not
 HRESULT ZevereCOposPrinter::ValidateData(long, BSTR, long* pRC) { return NotServedYet("ValidateData", pRC); }
 HRESULT ZevereCOposPrinter::ChangePrintSide(long, long* pRC) { return NotServedYet("ChangePrintSide", pRC); }
 HRESULT ZevereCOposPrinter::MarkFeed(long, long* pRC) { return NotServedYet("MarkFeed", pRC); }
-HRESULT ZevereCOposPrinter::CheckHealth(long, long* pRC) { return NotServedYet("CheckHealth", pRC); }
-HRESULT ZevereCOposPrinter::ClearOutput(long* pRC) { return NotServedYet("ClearOutput", pRC); }
-HRESULT ZevereCOposPrinter::ClearInput(long* pRC) { return NotServedYet("ClearInput", pRC); }
 HRESULT ZevereCOposPrinter::DirectIO(long, long*, BSTR*, long* pRC) { return NotServedYet("DirectIO", pRC); }
-HRESULT ZevereCOposPrinter::ResetStatistics(BSTR, long* pRC) { return NotServedYet("ResetStatistics", pRC); }
-HRESULT ZevereCOposPrinter::RetrieveStatistics(BSTR*, long* pRC) { return NotServedYet("RetrieveStatistics", pRC); }
-HRESULT ZevereCOposPrinter::UpdateStatistics(BSTR, long* pRC) { return NotServedYet("UpdateStatistics", pRC); }
-HRESULT ZevereCOposPrinter::CompareFirmwareVersion(BSTR, long*, long* pRC) {
-    return NotServedYet("CompareFirmwareVersion", pRC);
-}
-HRESULT ZevereCOposPrinter::UpdateFirmware(BSTR, long* pRC) { return NotServedYet("UpdateFirmware", pRC); }
 HRESULT ZevereCOposPrinter::ClearPrintArea(long* pRC) { return NotServedYet("ClearPrintArea", pRC); }
 HRESULT ZevereCOposPrinter::PageModePrint(long, long* pRC) { return NotServedYet("PageModePrint", pRC); }
 HRESULT ZevereCOposPrinter::PrintMemoryBitmap(long, BSTR, long, long, long, long* pRC) {

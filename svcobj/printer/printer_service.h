@@ -1,20 +1,39 @@
 #pragma once
 // ZevereCOposPrinter: the POSPrinter service object as the Control Object
 // sees it, the dispatch interface IOposPrinter. Every method runs through
-// the one guard of svcobj/com/dispatch_guard.h.
+// the one guard of svcobj/com/dispatch_guard.h. It owns a hidden window on
+// its creating thread: the status poll timers and the events that must
+// reach the Control Object on that thread run there.
 #include <windows.h>
+
+#include <mutex>
+#include <string>
 
 #include "svcobj/com/com_object.h"
 #include "svcobj/com/dispatch_guard.h"
 #include "svcobj/com/svcobj_h.h"
+#include "svcobj/foundation/comm_arbiter.h"
+#include "svcobj/foundation/device.h"
+#include "svcobj/printer/output_mode.h"
+#include "svcobj/printer/printer_status.h"
 
-class ZevereCOposPrinter : public zvcom::DispatchObject<IOposPrinter, &IID_IOposPrinter> {
+
+class ZevereCOposPrinter : public CDevice,
+                           public zvcom::DispatchObject<IOposPrinter, &IID_IOposPrinter>,
+                           public CCommData,
+                           public CEventTarget {
 public:
     // 1.14.001: the Control Object then expects all 38 method names.
     static constexpr long kServiceObjectVersion = 1014001;
+    static constexpr UINT_PTR kStatusPollTimer = 10;
+    static constexpr UINT_PTR kTraceTimer = 11;
+    static constexpr UINT_PTR kReconnectTimer = 50;  // killed, never started
 
-    ZevereCOposPrinter() = default;
+    ZevereCOposPrinter();
     ~ZevereCOposPrinter() override;
+
+    // Creates the hidden window; the factory destroys the object on failure.
+    HRESULT FinalConstruct() override;
 
     HRESULT STDMETHODCALLTYPE COFreezeEvents(long Freeze, long* pRC) override;
     HRESULT STDMETHODCALLTYPE GetPropertyNumber(long PropIndex, long* pNumber) override;
@@ -61,16 +80,88 @@ public:
     HRESULT STDMETHODCALLTYPE DrawRuledLine(long Station, BSTR PositionList, long LineDirection, long LineWidth,
                                             long LineStyle, long LineColor, long* pRC) override;
 
+    // Operations the print methods build on.
+    // Enables or disables under the enable lock (sleeps included).
+    void DeviceEnable(bool enable);
+    bool DeviceCommEnable(bool enable);
+    // DLE EOT 1 and 2 through the report channel; false when the query failed.
+    bool QueryPrinterStatus();
+    void ProcessCommData(std::string& bytes) override;
+    void ProcessEvent(const OposEvent& event) override;
+    // Text of a method argument: ANSI code page, then BinaryConversion.
+    std::string InputText(BSTR text) const;
+    int BinaryConversionMode() const;
+
+    HWND WindowHandle() const { return m_hWnd; }
+    int m_outputMode = 0;  // output_mode.h bits; any set bit defers output
+
 private:
     template <class Body>
     HRESULT Call(const char* name, long* pRC, Body&& body) {
-        return zvcom::OposCall("ZevereCOposPrinter", name, m_resultCode, pRC, body);
+        return zvcom::OposCall("ZevereCOposPrinter", name, ResultCode, pRC, body);
     }
     // The methods that the later printer work fills in answer this meanwhile.
     HRESULT NotServedYet(const char* name, long* pRC);
 
-    long m_resultCode = OPOS_E_CLOSED;
-    long m_resultCodeExtended = 0;
+    struct NumberProperty;
+    static const NumberProperty* FindNumberProperty(long index);
+    static const char* NumberPropertyName(long index);
+
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnReconnectTimeout(UINT message, UINT_PTR timerId);
+    void OnOutputComplete();
+
+    void HandleDataEvent();
+    void HandleErrorEvent(const OposEvent& event);
+    void HandleStatusUpdateEvent(const OposEvent& event);
+    void HandleOutputCompleteEvent(const OposEvent& event);
+
+    long ReleaseClaim();
+    bool SerialPortPresent() const;
+    long ClaimedNumber() const;
+    void SetPropertyDefaults();
+    long RecLineWidthInMapMode() const;
+    long SendCharacterSet(long characterSet);
+
+    HWND m_hWnd = nullptr;
+    std::mutex m_enableLock;
+    std::mutex m_eventLock;
+    std::mutex m_outputCompleteLock;
     long m_openResult = 0;
-    IDispatch* m_controlObject = nullptr;  // the event sink handed to OpenService
+    PrinterStatusDecoder m_statusDecoder;
+
+    // Properties (the flags word holds the boolean ones).
+    std::string m_checkHealthText;
+    std::string m_deviceDescription;
+    std::string m_deviceName;
+    std::string m_errorString;
+    std::string m_pageModeArea;
+    std::string m_pageModePrintArea;
+    long OutputID = 0;
+    long CharacterSet = 0;
+    long CoverOpen = 0;
+    long FlagWhenIdle = 0;
+    long MapMode = 1;
+    long RecEmpty = 0;
+    long RecLineChars = 48;
+    long RecLineHeight = 0;
+    long RecLineSpacing = 0;
+    long RecLinesToPaperCut = 5;
+    long RecLineWidth = 576;  // printer dots, 8 per millimetre
+    long RecNearEnd = 0;
+    long RecSidewaysMaxChars = 0;
+    long RecSidewaysMaxLines = 0;
+    long ErrorLevel = 1;
+    long RotateSpecial = 1;
+    long JrnCartridgeState = 0x10000000;
+    long SlpCurrentCartridge = 0;
+    long MapCharacterSet = 1;
+    long PageModeHorizontalPosition = 0;
+    long PageModePrintDirection = 0;
+    long PageModeStation = 0;
+    long PageModeVerticalPosition = 0;
+    long CapRecBold = 0;
+    long CapRecUnderline = 0;
+    long PowerNotify = 0;
+    int m_paperType = 0;
 };

@@ -1,0 +1,39 @@
+#include "svcobj/printer/printer_status.h"
+
+namespace {
+// A bit that clears: was set, or nothing seen yet.
+bool Cleared(std::int32_t previous, std::int32_t now, int bit) {
+    return ((previous & bit) || previous == 0) && !(now & bit);
+}
+bool Raised(std::int32_t previous, std::int32_t now, int bit) { return !(previous & bit) && (now & bit); }
+}  // namespace
+
+std::vector<StatusChange> PrinterStatusDecoder::Decode(const std::string& answer) {
+    std::vector<StatusChange> changes;
+    if (answer.size() < 2) return changes;
+    // Stored sign-extended; the real-time answers never set bit 7.
+    const std::int32_t s0 = static_cast<signed char>(answer[0]);
+    const std::int32_t s1 = static_cast<signed char>(answer[1]);
+    const std::int32_t cover = m_previous[1];
+    if (s1 != cover) {
+        if (Cleared(cover, s1, STATUS_COVER_OPEN_BIT)) changes.push_back({StatusChange::Cover, 0, PTR_SUE_COVER_OK});
+        else if (Raised(cover, s1, STATUS_COVER_OPEN_BIT))
+            changes.push_back({StatusChange::Cover, 1, PTR_SUE_COVER_OPEN});
+    }
+    const std::int32_t paper = m_previous[3];
+    if (s1 != paper) {
+        if (Raised(paper, s1, STATUS_PAPER_END_BIT)) changes.push_back({StatusChange::Paper, 1, PTR_SUE_REC_EMPTY});
+        else if (Cleared(paper, s1, STATUS_PAPER_END_BIT))
+            changes.push_back({StatusChange::Paper, 0, PTR_SUE_REC_PAPEROK});
+    }
+    const std::int32_t printer = m_previous[0];
+    if (s0 != printer) {
+        if (Cleared(printer, s0, STATUS_DRAWER_CLOSED_BIT)) changes.push_back({StatusChange::Drawer, 1, 0});
+        else if (Raised(printer, s0, STATUS_DRAWER_CLOSED_BIT)) changes.push_back({StatusChange::Drawer, 0, 0});
+    }
+    m_previous[0] = s0;
+    m_previous[1] = s1;
+    m_previous[2] = s0;
+    m_previous[3] = s1;
+    return changes;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Decoding of the printer's real-time status answers (DLE EOT 1, DLE EOT 2)
+// into property changes, status-update events and the drawer state. The
+// previous answer is kept; 0 (nothing seen yet) counts as "set" for the
+// tests of a clearing bit, so the first answer reports the current state.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "svcobj/com/exports.h"
+#include "svcobj/printer/opos_ptr.h"
+
+constexpr int STATUS_DRAWER_CLOSED_BIT = 0x04;  // byte 0: kick connector pin 3 high
+constexpr int STATUS_COVER_OPEN_BIT = 0x04;     // byte 1
+constexpr int STATUS_PAPER_END_BIT = 0x20;      // byte 1
+
+struct StatusChange {
+    enum Kind { Cover, Paper, Drawer };
+    Kind kind;
+    int value;         // CoverOpen, RecEmpty, or drawer state (1 open, 0 closed)
+    int statusUpdate;  // event to queue; 0 for the drawer, which queues none
+};
+
+class ZV_EXPORT PrinterStatusDecoder {
+public:
+    // The changes one answer brings, in the order they are applied (cover,
+    // paper, drawer). Fewer than two bytes: none, and nothing is stored.
+    // Otherwise the answer becomes the previous one.
+    std::vector<StatusChange> Decode(const std::string& answer);
+    void Reset() { m_previous[0] = m_previous[1] = m_previous[2] = m_previous[3] = 0; }
+    // The four stored values: printer status, offline status (cover),
+    // printer status again, offline status (paper).
+    const std::int32_t* Previous() const { return m_previous; }
+
+private:
+    std::int32_t m_previous[4] = {0, 0, 0, 0};
+};
