@@ -1,0 +1,565 @@
+// The POSPrinter service object as an application meets it through a
+// Control Object, in front of the virtual printer: open with the device's
+// registry entry, claim across processes, enable over TCP and the serial
+// line, status events for each change of the printer, and the properties
+// with their result codes and the bytes some of them send.
+#include <winsock2.h>
+#include <windows.h>
+#include <cguid.h>
+#include <initguid.h>
+#include <ole2.h>
+#include <olectl.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "standin_co_h.h"
+#include "svcobj/com/tests/com_test_support.h"
+#include "svcobj/foundation/comm_arbiter.h"
+#include "svcobj/printer/config_packet.h"
+#include "tests/support/vprinter_control.h"
+
+namespace {
+
+const std::wstring kServiceOpos = L"SOFTWARE\\OLEforRetail\\ServiceOPOS\\POSPrinter\\";
+const std::wstring kShared = L"SOFTWARE\\OLEforRetail\\ServiceInfo\\TALVERO";
+const wchar_t kNetPrinter[] = L"ZVPrinterTestNet";
+const wchar_t kComPrinter[] = L"ZVPrinterTestCom";
+const wchar_t kAbsentComPrinter[] = L"ZVPrinterTestNoCom";
+const wchar_t kSerialPort[] = L"COM45";  // the virtual printer's serial line (ctest links it)
+
+// Standard POSPrinter Control Object DISPIDs the stand-in serves.
+constexpr DISPID kBinaryConversion = 11, kCheckHealthText = 13, kClaimed = 14, kDeviceEnabled = 17,
+                 kPowerNotify = 20, kResultCode = 22, kState = 24, kDeviceName = 28, kCheckHealth = 31,
+                 kClaim = 32, kClose = 35, kOpen = 37, kRelease = 38, kCharacterSet = 100, kMapMode = 116,
+                 kRecLineWidth = 125, kPageModePrintDirection = 201;
+constexpr DISPID kStatusUpdateEvent = 5;
+
+std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+    std::string hex;
+    char item[3];
+    for (std::uint8_t b : bytes) {
+        std::snprintf(item, sizeof item, "%02X", b);
+        hex += item;
+    }
+    return hex;
+}
+
+void WriteDword(const std::wstring& path, const wchar_t* name, DWORD value) {
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+    RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+}
+
+void WriteDevice(const std::wstring& name, std::vector<std::pair<const wchar_t*, std::wstring>> values) {
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, (kServiceOpos + name).c_str());
+    comtest::WriteValue(HKEY_LOCAL_MACHINE, kServiceOpos + name, nullptr, L"TALVERO.Opos.Printer");
+    for (const auto& value : values) comtest::WriteValue(HKEY_LOCAL_MACHINE, kServiceOpos + name, value.first, value.second);
+}
+
+// Runs the thread's messages (the service object's timers, the Control
+// Object's events) for a while or until done() holds.
+template <class Done>
+bool Pump(int ms, Done done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left.count()), QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    return true;
+}
+void Pump(int ms) { Pump(ms, [] { return false; }); }
+
+class Application : public IDispatch {
+public:
+    std::vector<long> statusUpdates;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
+            IsEqualIID(riid, DIID__IOPOSPOSPrinterEvents)) {
+            *ppv = this;
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
+                                     UINT*) override {
+        if (id == kStatusUpdateEvent && params->cArgs >= 1) {
+            statusUpdates.push_back(V_I4(&params->rgvarg[params->cArgs - 1]));
+        }
+        return S_OK;
+    }
+};
+
+// An application holding one Control Object.
+class PrinterApp {
+public:
+    PrinterApp() {
+        EXPECT_EQ(CoCreateInstance(CLSID_OPOSPOSPrinter, nullptr, CLSCTX_ALL, IID_IDispatch,
+                                   reinterpret_cast<void**>(&co)),
+                  S_OK);
+        IConnectionPointContainer* container = nullptr;
+        if (co && SUCCEEDED(co->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)))) {
+            container->FindConnectionPoint(DIID__IOPOSPOSPrinterEvents, &point);
+            container->Release();
+            if (point) point->Advise(&events, &cookie);
+        }
+    }
+    ~PrinterApp() {
+        if (point) {
+            point->Unadvise(cookie);
+            point->Release();
+        }
+        if (co) co->Release();
+    }
+
+    long Method(DISPID id, std::vector<VARIANT> args = {}) {
+        std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+        DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+        VARIANT answer;
+        VariantInit(&answer);
+        EXPECT_EQ(co->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &answer, nullptr, nullptr),
+                  S_OK);
+        const long rc = V_VT(&answer) == VT_I4 ? V_I4(&answer) : -12345;
+        VariantClear(&answer);
+        return rc;
+    }
+    long Open(const wchar_t* name) {
+        VARIANT arg;
+        V_VT(&arg) = VT_BSTR;
+        V_BSTR(&arg) = SysAllocString(name);
+        const long rc = Method(kOpen, {arg});
+        SysFreeString(V_BSTR(&arg));
+        return rc;
+    }
+    long Claim(long timeout) { return Method(kClaim, {Long(timeout)}); }
+    long Get(DISPID id) {
+        VARIANT answer = GetVariant(id);
+        VariantChangeType(&answer, &answer, 0, VT_I4);
+        return V_I4(&answer);
+    }
+    std::string GetText(DISPID id) {
+        VARIANT answer = GetVariant(id);
+        std::string text;
+        if (V_VT(&answer) == VT_BSTR && V_BSTR(&answer))
+            for (const wchar_t* c = V_BSTR(&answer); *c; ++c) text += static_cast<char>(*c);
+        VariantClear(&answer);
+        return text;
+    }
+    // Property write; returns ResultCode as the application reads it next.
+    long Put(DISPID id, long value) {
+        VARIANT arg = Long(value);
+        DISPID named = DISPID_PROPERTYPUT;
+        DISPPARAMS params{&arg, &named, 1, 1};
+        EXPECT_EQ(co->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr,
+                             nullptr),
+                  S_OK);
+        return Get(kResultCode);
+    }
+    static VARIANT Long(long value) {
+        VARIANT v;
+        VariantInit(&v);
+        V_VT(&v) = VT_I4;
+        V_I4(&v) = value;
+        return v;
+    }
+
+    IDispatch* co = nullptr;
+    IConnectionPoint* point = nullptr;
+    DWORD cookie = 0;
+    Application events;
+
+private:
+    VARIANT GetVariant(DISPID id) {
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        VARIANT answer;
+        VariantInit(&answer);
+        EXPECT_EQ(co->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &answer, nullptr, nullptr),
+                  S_OK);
+        return answer;
+    }
+};
+
+bool LogHasLine(std::vector<std::string> parts) {
+    const std::string log = comtest::ReadLog();
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(start, end - start);
+        bool all = true;
+        for (const std::string& part : parts) all = all && line.find(part) != std::string::npos;
+        if (all) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+class PrinterService : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, kShared, L"LogVerbosity", L"5");
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, kShared, L"LogLocation", L"0");
+        const std::wstring address = Widen(vprinter::Address());
+        const std::vector<std::pair<const wchar_t*, std::wstring>> common = {
+            {L"Model", L"TM80"}, {L"CodePage", L"936"}, {L"PaperType", L"80"}};
+        auto net = common;
+        net.push_back({L"IOType", L"ENet"});
+        net.push_back({L"EthIPAddr", address});
+        WriteDevice(kNetPrinter, net);
+        auto com = common;
+        for (auto value : std::vector<std::pair<const wchar_t*, std::wstring>>{
+                 {L"IOType", L"COM"}, {L"Serial Port", kSerialPort}, {L"BaudRate", L"9600"}, {L"ByteSize", L"8"},
+                 {L"Parity", L"0"}, {L"StopBits", L"0"}, {L"FlowControl", L"0"}})
+            com.push_back(value);
+        WriteDevice(kComPrinter, com);
+        com[4].second = L"COM49";  // Serial Port: a port nobody lists
+        WriteDevice(kAbsentComPrinter, com);
+        // Wine lists serial ports only in the device map, as virtual and some
+        // USB serial drivers do on Windows.
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", L"ZVPrinterTest", kSerialPort);
+    }
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        ASSERT_EQ(vprinter::Control("status cover=0 paper=ok drawer=0 online=1 error=0"), "OK");
+        ASSERT_EQ(vprinter::Control("clear"), "OK");
+    }
+    void TearDown() override { CoUninitialize(); }
+
+    // Waits until the application has seen count status events in all.
+    static bool WaitForEvents(PrinterApp& app, size_t count, int ms = 3000) {
+        return Pump(ms, [&] { return app.events.statusUpdates.size() >= count; });
+    }
+};
+
+TEST_F(PrinterService, OpenFailsWithTheConfigurationCodeForBrokenEntries) {
+    WriteDevice(L"ZVPrinterTestNoModel", {{L"CodePage", L"437"}, {L"PaperType", L"80"}, {L"IOType", L"USB"}});
+    WriteDevice(L"ZVPrinterTestDwordModel", {{L"CodePage", L"437"}, {L"PaperType", L"80"}});
+    WriteDword(kServiceOpos + L"ZVPrinterTestDwordModel", L"Model", 80);
+    // A ProgID entry without any of the device's values.
+    WriteDevice(L"ZVPrinterTestBare", {});
+    for (const wchar_t* name : {L"ZVPrinterTestNoModel", L"ZVPrinterTestDwordModel", L"ZVPrinterTestBare"}) {
+        SCOPED_TRACE(testing::Message() << std::string(name, name + wcslen(name)));
+        PrinterApp app;
+        EXPECT_EQ(app.Open(name), 403);
+    }
+    // The reader's message names the value that is missing or of the wrong type.
+    comtest::WaitForLog("ZVPrinterTestDwordModel");
+    for (const char* name : {"ZVPrinterTestNoModel", "ZVPrinterTestDwordModel"}) {
+        EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter Error: OpenService: Error ", name, "Model"})) << name;
+    }
+}
+
+TEST_F(PrinterService, AnEthernetPrinterReportsItsStateAndEachChangeOnce) {
+    PrinterApp app;
+    ASSERT_EQ(app.Open(kNetPrinter), 0);
+    EXPECT_EQ(app.GetText(kDeviceName), "Zevere TM80 Printer");
+    EXPECT_EQ(app.Get(kCharacterSet), 936);
+    EXPECT_EQ(app.Get(kState), 2);
+    EXPECT_EQ(app.Put(kDeviceEnabled, 1), 103) << "not claimed";
+    ASSERT_EQ(app.Claim(0), 0);
+    EXPECT_EQ(app.Claim(0), 0) << "claimed already by this application";
+    EXPECT_NE(app.Get(kClaimed), 0) << "a boolean to the application";
+
+    ASSERT_EQ(vprinter::Control("status drawer=1"), "OK");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(app.Put(kDeviceEnabled, 1), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3900))
+        << "a network printer gets time to finish with other applications";
+    ASSERT_TRUE(WaitForEvents(app, 2));
+    EXPECT_EQ(app.events.statusUpdates, (std::vector<long>{12, 26})) << "cover closed, paper present";
+    EXPECT_EQ(g_printerStatus.drawerState.load(), 1) << "drawer open, for the cash drawer object";
+    EXPECT_EQ(g_printerStatus.printerEnabled.load(), 1);
+    EXPECT_EQ(TheCommArbiter().GetLastStatus().size(), 2u);
+
+    // Each change of the printer: exactly one event, however often it is polled.
+    struct Change {
+        const char* command;
+        long event;
+    } changes[] = {{"status cover=1", 11}, {"status paper=end", 24}, {"status cover=0 paper=ok", 12}};
+    size_t seen = 2;
+    for (const Change& change : changes) {
+        ASSERT_EQ(vprinter::Control(change.command), "OK");
+        const size_t expected = seen + (change.event == 12 ? 2 : 1);
+        ASSERT_TRUE(WaitForEvents(app, expected)) << change.command;
+        Pump(1200);  // two more polls
+        ASSERT_EQ(app.events.statusUpdates.size(), expected) << change.command;
+        EXPECT_EQ(app.events.statusUpdates[seen], change.event) << change.command;
+        seen = expected;
+    }
+    EXPECT_EQ(app.events.statusUpdates.back(), 26);
+    ASSERT_EQ(vprinter::Control("status drawer=0"), "OK");
+    Pump(1200);
+    EXPECT_EQ(g_printerStatus.drawerState.load(), 0);
+    EXPECT_EQ(app.events.statusUpdates.size(), seen) << "the printer queues no drawer event";
+
+    EXPECT_EQ(app.Put(kDeviceEnabled, 0), 0);
+    const size_t afterDisable = app.events.statusUpdates.size();
+    ASSERT_EQ(vprinter::Control("status cover=1"), "OK");
+    Pump(1200);
+    EXPECT_EQ(app.events.statusUpdates.size(), afterDisable) << "no polling while disabled";
+    EXPECT_EQ(app.Method(kRelease), 0);
+    EXPECT_EQ(g_printerStatus.printerEnabled.load(), 0);
+    EXPECT_EQ(app.Method(kRelease), 103);
+    EXPECT_EQ(app.Method(kClose), 0);
+}
+
+TEST_F(PrinterService, ASerialPrinterListedOnlyInTheDeviceMapIsClaimedAndPolled) {
+    PrinterApp app;
+    ASSERT_EQ(app.Open(kComPrinter), 0);
+    ASSERT_EQ(vprinter::Control("status cover=1 paper=ok drawer=0"), "OK");
+    ASSERT_EQ(app.Claim(1000), 0);
+    EXPECT_EQ(app.Put(kDeviceEnabled, 1), 0);
+    ASSERT_TRUE(WaitForEvents(app, 2));
+    EXPECT_EQ(app.events.statusUpdates, (std::vector<long>{11, 26})) << "cover open, paper present";
+    EXPECT_EQ(g_printerStatus.drawerState.load(), 0) << "drawer closed";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(app.Put(kDeviceEnabled, 0), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    EXPECT_EQ(app.Method(kClose), 0) << "releases the claim as well";
+    EXPECT_EQ(app.Get(kResultCode), 101);
+
+    PrinterApp absent;
+    ASSERT_EQ(absent.Open(kAbsentComPrinter), 0);
+    EXPECT_EQ(absent.Claim(0), 107) << "a port the system does not list";
+    EXPECT_EQ(absent.Get(kClaimed), 0);
+    EXPECT_EQ(absent.Method(kClose), 0);
+}
+
+// The second process of the claim test: holds the claim until told to let go.
+TEST(PrinterClaimHolder, DISABLED_HoldsTheClaim) {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    {
+        PrinterApp app;
+        ASSERT_EQ(app.Open(kNetPrinter), 0);
+        ASSERT_EQ(app.Claim(0), 0);
+        HANDLE claimed = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"ZVPrinterTestClaimed");
+        HANDLE release = OpenEventW(SYNCHRONIZE, FALSE, L"ZVPrinterTestRelease");
+        ASSERT_TRUE(claimed && release);
+        SetEvent(claimed);
+        WaitForSingleObject(release, 30000);
+        EXPECT_EQ(app.Method(kRelease), 0);
+        EXPECT_EQ(app.Method(kClose), 0);
+        CloseHandle(claimed);
+        CloseHandle(release);
+    }
+    CoUninitialize();
+}
+
+TEST_F(PrinterService, AClaimHeldByAnotherProcessIsRefusedUntilReleased) {
+    HANDLE claimed = CreateEventW(nullptr, TRUE, FALSE, L"ZVPrinterTestClaimed");
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, L"ZVPrinterTestRelease");
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring command = std::wstring(L"\"") + path +
+                           L"\" --gtest_also_run_disabled_tests --gtest_filter=PrinterClaimHolder.*";
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    ASSERT_EQ(WaitForSingleObject(claimed, 20000), WAIT_OBJECT_0);
+
+    PrinterApp app;
+    ASSERT_EQ(app.Open(kNetPrinter), 0);
+    EXPECT_EQ(app.Claim(0), 102);
+    EXPECT_EQ(app.Get(kClaimed), 0);
+    SetEvent(release);
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(pi.hProcess, &exitCode);
+    EXPECT_EQ(exitCode, 0u) << "the holder's own checks";
+    EXPECT_EQ(app.Claim(1000), 0);
+    EXPECT_EQ(app.Method(kRelease), 0);
+    EXPECT_EQ(app.Method(kClose), 0);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    CloseHandle(claimed);
+    CloseHandle(release);
+}
+
+TEST_F(PrinterService, PropertiesThroughTheControlObject) {
+    PrinterApp app;
+    ASSERT_EQ(app.Open(kNetPrinter), 0);
+    // Map modes: 576 dots in dots, twips, thousandths of an inch, 1/100 mm.
+    struct MapCase {
+        long mode;
+        long width;
+    } maps[] = {{1, 576}, {2, 4081}, {3, 2834}, {4, 7200}, {99, 7200}};
+    for (const MapCase& c : maps) {
+        EXPECT_EQ(app.Put(kMapMode, c.mode), 0);
+        EXPECT_EQ(app.Get(kRecLineWidth), c.width) << "MapMode " << c.mode << ", before the claim too";
+    }
+    EXPECT_EQ(app.Put(kPowerNotify, 1), 0);
+    EXPECT_EQ(app.Get(kPowerNotify), 0);
+    EXPECT_EQ(app.Method(kCheckHealth, {PrinterApp::Long(4)}), 106);
+    EXPECT_EQ(app.GetText(kCheckHealthText), "[Error]");
+    EXPECT_EQ(app.Method(kCheckHealth, {PrinterApp::Long(1)}), 0);
+    EXPECT_EQ(app.GetText(kCheckHealthText), "Internal HCheck: Complete");
+    EXPECT_EQ(app.Put(kBinaryConversion, 1), 0);
+    EXPECT_EQ(app.GetText(kDeviceName), "5:657665726520544=3830205072696>746572");
+    EXPECT_EQ(app.Put(kBinaryConversion, 0), 0);
+    EXPECT_EQ(app.Get(kPageModePrintDirection), 0);
+
+    // The character-set frame goes to the printer at once, claimed or not.
+    EXPECT_EQ(app.Put(kCharacterSet, 255), 0);
+    EXPECT_EQ(app.Get(kCharacterSet), 255);
+    Pump(300);
+    EXPECT_NE(vprinter::Bytes().find(Hex(BuildCharacterSetPacket(0, 255))), std::string::npos);
+    EXPECT_EQ(app.Method(kClose), 0);
+}
+
+// Indexes the stand-in does not expose, straight at the service object as a
+// Control Object calls it.
+class ServiceObject : public PrinterService {
+protected:
+    void SetUp() override {
+        PrinterService::SetUp();
+        CLSID clsid;
+        ASSERT_EQ(CLSIDFromProgID(L"TALVERO.Opos.Printer", &clsid), S_OK);
+        ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IDispatch, reinterpret_cast<void**>(&so)), S_OK);
+        VARIANT args[3];
+        V_VT(&args[0]) = VT_DISPATCH;
+        V_DISPATCH(&args[0]) = nullptr;
+        V_VT(&args[1]) = VT_BSTR;
+        V_BSTR(&args[1]) = SysAllocString(kNetPrinter);
+        V_VT(&args[2]) = VT_BSTR;
+        V_BSTR(&args[2]) = SysAllocString(L"POSPrinter");
+        ASSERT_EQ(Invoke(L"OpenService", args, 3), 0);
+        SysFreeString(V_BSTR(&args[1]));
+        SysFreeString(V_BSTR(&args[2]));
+    }
+    void TearDown() override {
+        if (so) {
+            Invoke(L"CloseService", nullptr, 0);
+            so->Release();
+        }
+        PrinterService::TearDown();
+    }
+    // rgvarg: last argument first. The retval, or -12345 without one.
+    long Invoke(const wchar_t* name, VARIANT* args, UINT count, VARIANT* result = nullptr) {
+        DISPID id = DISPID_UNKNOWN;
+        LPOLESTR text = const_cast<LPOLESTR>(name);
+        EXPECT_EQ(so->GetIDsOfNames(IID_NULL, &text, 1, LOCALE_SYSTEM_DEFAULT, &id), S_OK);
+        DISPPARAMS params{args, nullptr, count, 0};
+        VARIANT answer;
+        VariantInit(&answer);
+        EXPECT_EQ(so->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_METHOD, &params, result ? result : &answer,
+                             nullptr, nullptr),
+                  S_OK);
+        const long rc = V_VT(&answer) == VT_I4 ? V_I4(&answer) : -12345;
+        VariantClear(&answer);
+        return rc;
+    }
+    long Number(long index) {
+        VARIANT arg = PrinterApp::Long(index);
+        return Invoke(L"GetPropertyNumber", &arg, 1);
+    }
+    // The ResultCode the previous call left (reading it clears it).
+    long LastResult() { return Number(6); }
+    long SetNumber(long index, long value) {
+        VARIANT args[2] = {PrinterApp::Long(value), PrinterApp::Long(index)};
+        Invoke(L"SetPropertyNumber", args, 2);
+        return LastResult();
+    }
+    std::string Text(long index) {
+        VARIANT arg = PrinterApp::Long(index);
+        VARIANT result;
+        VariantInit(&result);
+        Invoke(L"GetPropertyString", &arg, 1, &result);
+        std::string text;
+        if (V_VT(&result) == VT_BSTR && V_BSTR(&result))
+            for (const wchar_t* c = V_BSTR(&result); *c; ++c) text += static_cast<char>(*c);
+        VariantClear(&result);
+        return text;
+    }
+
+    IDispatch* so = nullptr;
+};
+
+TEST_F(ServiceObject, ReadsBeforeTheClaimAndTheResultCodeThatFollows) {
+    struct Case {
+        long index;
+        long value;
+        long result;
+    } cases[] = {
+        {8016, 0, 103},  // RecLineChars
+        {8003, 0, 103},  // CoverOpen
+        {8014, 0, 103},  // RecEmpty
+        {3, 0, 106},     // DeviceEnabled
+        {8044, 0, 106},  // SlpCurrentCartridge
+        {8020, 576, 0},  // RecLineWidth
+        {8038, 0x10000000, 0},
+        {8548, 11, 0},
+        {8015, 0, 106},  // RecLetterQuality: not offered
+        {504, 0, 106},   // CapCompareFirmwareVersion
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Number(c.index), c.value) << c.index;
+        EXPECT_EQ(LastResult(), c.result) << c.index;
+        EXPECT_EQ(LastResult(), 0) << "reading ResultCode clears it";
+    }
+}
+
+TEST_F(ServiceObject, WritesAndTheirEffects) {
+    EXPECT_EQ(SetNumber(13, 2), 0);   // PowerNotify 2: ignored
+    EXPECT_EQ(SetNumber(8014, 1), 106) << "RecEmpty is read-only";
+    EXPECT_EQ(SetNumber(8049, 3), 0);
+    EXPECT_EQ(Number(8049), 0) << "not a station";
+    EXPECT_EQ(SetNumber(8049, 2), 0);
+    EXPECT_EQ(Number(8049), 2);
+    EXPECT_EQ(Number(8048), 1) << "the direction follows the station";
+    EXPECT_EQ(SetNumber(3, 1), 103) << "enable before the claim";
+
+    VARIANT timeout = PrinterApp::Long(0);
+    ASSERT_EQ(Invoke(L"ClaimDevice", &timeout, 1), 0);
+    EXPECT_EQ(SetNumber(8016, 64), 0);
+    EXPECT_EQ(Number(8016), 64);
+    EXPECT_EQ(SetNumber(8016, 48), 0);
+    Pump(300);
+    const std::string bytes = vprinter::Bytes();
+    const size_t fontB = bytes.find("1B4D01");
+    ASSERT_NE(fontB, std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("1B4D00", fontB), std::string::npos) << bytes;
+}
+
+TEST_F(ServiceObject, StringsUnderBinaryConversionAndTheUnknownIndex) {
+    EXPECT_EQ(Text(1008003), "48,64");
+    EXPECT_EQ(SetNumber(11, 1), 0);
+    EXPECT_EQ(Text(1008003), "34382<3634");
+    EXPECT_EQ(SetNumber(11, 2), 0);
+    EXPECT_EQ(Text(1008003), "052056044054052");
+    EXPECT_EQ(SetNumber(11, 0), 0);
+    EXPECT_EQ(Text(1008006), "[Error]");
+    EXPECT_EQ(LastResult(), 106);
+    EXPECT_EQ(Text(1000004), "ZV OPOS Service Object");
+
+    VARIANT buffer;
+    V_VT(&buffer) = VT_BSTR;
+    V_BSTR(&buffer) = SysAllocString(L"U_xyz");
+    EXPECT_EQ(Invoke(L"UpdateStatistics", &buffer, 1), 106);
+    VARIANT byRef;
+    V_VT(&byRef) = VT_BYREF | VT_BSTR;
+    V_BSTRREF(&byRef) = &V_BSTR(&buffer);
+    EXPECT_EQ(Invoke(L"RetrieveStatistics", &byRef, 1), 0);
+    EXPECT_EQ(std::wstring(V_BSTR(&buffer)), L"U_xyz");
+    SysFreeString(V_BSTR(&buffer));
+}
+
+}  // namespace
