@@ -13,6 +13,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "standin_co_h.h"
@@ -68,6 +69,14 @@ protected:
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
         comtest::WriteValue(HKEY_LOCAL_MACHINE, kServiceOpos + L"POSPrinter\\" + kPrinterName, nullptr,
                             L"TALVERO.Opos.Printer");
+        // The printer service object opens only a configured printer (a
+        // network one here; nothing connects before ClaimDevice).
+        for (const auto& value : {std::make_pair(L"Model", L"StandIn"), std::make_pair(L"CodePage", L"437"),
+                                  std::make_pair(L"PaperType", L"80"), std::make_pair(L"IOType", L"ENet"),
+                                  std::make_pair(L"EthIPAddr", L"127.0.0.1")}) {
+            comtest::WriteValue(HKEY_LOCAL_MACHINE, kServiceOpos + L"POSPrinter\\" + kPrinterName, value.first,
+                                value.second);
+        }
         comtest::WriteValue(HKEY_LOCAL_MACHINE, kServiceOpos + L"POSPrinter", L"StandInTestAlias", kPrinterName);
         comtest::WriteValue(HKEY_LOCAL_MACHINE, kServiceOpos + L"POSPrinter\\StandInTestNoClass", nullptr,
                             L"TALVERO.Opos.NoSuchClass");
