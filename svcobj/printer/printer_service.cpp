@@ -14,6 +14,7 @@
 #include "svcobj/printer/binary_conversion.h"
 #include "svcobj/printer/cmd.h"
 #include "svcobj/printer/config_packet.h"
+#include "svcobj/printer/stored_bitmaps.h"
 #include "svcobj/transport/direct_connection.h"
 #include "svcobj/transport/discovery.h"
 
@@ -744,7 +745,7 @@ HRESULT ZevereCOposPrinter::CloseService(long* pRC) {
             m_flags.fetch_and(~DEVFLAG_OPEN);
             State = 1;  // OPOS_S_CLOSED
         }
-        // The stored bitmaps and logos are freed here once they exist.
+        g_storedBitmaps.Clear();
         ZV_ComClose();
         g_printerStatus.printerEnabled = 0;
         g_printerStatus.drawerState = 0;
