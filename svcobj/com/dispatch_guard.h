@@ -30,9 +30,11 @@ inline void GuardLog(int level, const char* source, const char* head, const char
 // property accessors have no result argument and report through ResultCode.
 // traceSuffix follows the name in the entry and exit lines only (the
 // property accessors name the property there). Code: long or atomic<long>.
+// exitName, when given, replaces name in the exit line (the printer's
+// SetPropertyString has always written it with two blanks).
 template <class Code, class Body>
 HRESULT OposCallTraced(const char* source, const char* name, const char* traceSuffix, Code& resultCode, long* pRC,
-                       Body&& body) noexcept {
+                       Body&& body, const char* exitName = nullptr) noexcept {
     GuardLog(LOG_FUNCTION_TRACE, source, ">>> ", name, traceSuffix);
     long rc = OPOS_E_FAILURE;
     try {
@@ -55,7 +57,7 @@ HRESULT OposCallTraced(const char* source, const char* name, const char* traceSu
         snprintf(text, sizeof text, "%ld", rc);
         GuardLog(LOG_FUNCTION_DATA, source, "    | pRC: ", text);
     }
-    GuardLog(LOG_FUNCTION_TRACE, source, "<<< ", name, traceSuffix);
+    GuardLog(LOG_FUNCTION_TRACE, source, "<<< ", exitName != nullptr ? exitName : name, traceSuffix);
     return S_OK;
 }
 

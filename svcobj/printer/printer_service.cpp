@@ -937,7 +937,7 @@ HRESULT ZevereCOposPrinter::GetPropertyString(long PropIndex, BSTR* pString) {
 HRESULT ZevereCOposPrinter::SetPropertyString(long PropIndex, BSTR String) {
     ResultCode = 0;
     ResultCodeExtended = 0;
-    return Call("SetPropertyString", nullptr, [&]() -> long {
+    return zvcom::OposCallTraced(kSource, "SetPropertyString", "", ResultCode, nullptr, [&]() -> long {
         const std::string text = Narrow(String);
         Data("    | PropIndex: " + NumToString(PropIndex));
         Data("    | String: " + text);
@@ -946,7 +946,7 @@ HRESULT ZevereCOposPrinter::SetPropertyString(long PropIndex, BSTR String) {
         case 1008012: m_pageModePrintArea = text; return OPOS_SUCCESS;
         default: Warn(kInvalidWrite); return OPOS_E_ILLEGAL;
         }
-    });
+    }, " SetPropertyString");
 }
 
 // ---------------------------------------------------------------------------

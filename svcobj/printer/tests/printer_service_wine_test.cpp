@@ -562,4 +562,23 @@ TEST_F(ServiceObject, StringsUnderBinaryConversionAndTheUnknownIndex) {
     SysFreeString(V_BSTR(&buffer));
 }
 
+TEST_F(ServiceObject, TraceLinesNameThePropertyAndTheRefusals) {
+    Number(8016);  // RecLineChars before the claim
+    VARIANT args[2];
+    V_VT(&args[0]) = VT_BSTR;
+    V_BSTR(&args[0]) = SysAllocString(L"0,0,100,100");
+    args[1] = PrinterApp::Long(1008011);  // PageModeArea
+    Invoke(L"SetPropertyString", args, 2);
+    SysFreeString(V_BSTR(&args[0]));
+    EXPECT_EQ(LastResult(), 0);
+    EXPECT_EQ(Text(1008011), "0,0,100,100");
+    SetNumber(99999, 1);
+    comtest::WaitForLog("ZevereCOposPrinter <<< SetPropertyNumber\t Unknown");
+    EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter >>> GetPropertyNumber\t RecLineChars"}));
+    EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter Warning RecLineChars: Cannot check the device enabled property "
+                            "before it has been claimed."}));
+    EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter <<<  SetPropertyString"}));
+    EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter Warning: An invalid property number was specified."}));
+}
+
 }  // namespace
