@@ -323,6 +323,9 @@ ZevereCOposPrinter::~ZevereCOposPrinter() {
         SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
         DestroyWindow(m_hWnd);
     }
+    // Released without ReleaseDevice: the drawer object must not go on
+    // waiting for a poll that has stopped.
+    if (HasFlag(m_flags, DEVFLAG_ENABLED)) g_printerStatus.printerEnabled = 0;
     if (m_hClaimMutex != nullptr) {
         if (HasFlag(m_flags, DEVFLAG_CLAIMED)) ReleaseMutex(m_hClaimMutex);
         CloseHandle(m_hClaimMutex);
