@@ -74,6 +74,10 @@ protected:
         // A drawer SO named as a printer: it lacks the printer's names.
         comtest::WriteValue(HKEY_LOCAL_MACHINE, kServiceOpos + L"POSPrinter\\StandInTestWrongClass", nullptr,
                             L"TALVERO.OPOS.CashDrawer");
+        for (const wchar_t* value : {L"ConnectPin", L"PulseOnTime", L"PulseOffTime"})
+            comtest::WriteValue(HKEY_LOCAL_MACHINE, kServiceOpos + L"POSPrinter\\StandInTestWrongClass", value, L"2");
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, kServiceOpos + L"POSPrinter\\StandInTestWrongClass", L"Uses",
+                            kPrinterName);
         comtest::WriteValue(HKEY_LOCAL_MACHINE, kServiceOpos + L"CashDrawer\\" + kDrawerName, nullptr,
                             L"TALVERO.OPOS.CashDrawer");
         // The drawer names its printer; no printer listens there (never claimed).
