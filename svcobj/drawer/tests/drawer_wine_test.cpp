@@ -199,6 +199,12 @@ protected:
         co->Invoke(kDeviceEnabled, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr,
                    nullptr);
     }
+    void SetLong(DISPID id, long number) {
+        VARIANT value = Long(number);
+        DISPID named = DISPID_PROPERTYPUT;
+        DISPPARAMS params{&value, &named, 1, 1};
+        co->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr);
+    }
     static VARIANT Long(long value) {
         VARIANT v;
         VariantInit(&v);
@@ -328,6 +334,16 @@ TEST_F(DrawerTest, HealthAndUnsupportedMethodsAnswerAsTheDeviceClassExpects) {
     EXPECT_EQ(Get(kResultCode), 106);
     EXPECT_EQ(Get(50), 1);  // CapStatus
     EXPECT_EQ(Get(52), 1);  // CapStatusMultiDrawerDetect
+    EXPECT_EQ(Get(19), 0) << "OutputID is no drawer property";
+    EXPECT_EQ(Get(kResultCode), 106);
+    EXPECT_EQ(GetText(28), L"Zevere Printer/CashDrawer");
+    // String properties pass through BinaryConversion: nibble, then decimal.
+    SetLong(11, 1);
+    EXPECT_EQ(GetText(29).substr(0, 4), L"5:56");  // "ZV..."
+    SetLong(11, 2);
+    EXPECT_EQ(GetText(29).substr(0, 6), L"090086");
+    SetLong(11, 0);
+    EXPECT_EQ(GetText(29), L"ZV OPOS Service Object");
 }
 
 TEST_F(DrawerTest, MissingSettingsFailTheOpenWithAConfigurationError) {
