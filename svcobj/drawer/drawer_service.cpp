@@ -2,76 +2,448 @@
 
 #include <new>
 
+#include "svcobj/foundation/device_flags.h"
+#include "svcobj/foundation/errors.h"
+#include "svcobj/foundation/log.h"
+#include "svcobj/foundation/numtext.h"
 #include "svcobj/foundation/opos_properties.h"
+#include "svcobj/printer/cmd.h"
+#include "svcobj/transport/direct_connection.h"
 
 namespace {
-constexpr const char* kServiceObjectDescription = "ZV OPOS Service Object";
+
+const char* const kSource = "CCashDrawer";
+const char* const kDeviceDescription = "Zevere Korvane/2xxx Single-Cable Printer/CashDrawer";
+const char* const kDeviceName = "Zevere Printer/CashDrawer";
+const char* const kServiceObjectDescription = "ZV OPOS Service Object";
+const char* const kClaimMutexName = "VantelixOposCashDrawer";
+const wchar_t kWindowClass[] = L"ZVCashDrawerWindow";
+const wchar_t kWindowText[] = L"CCashDrawerWindow";
+constexpr long kStateClosed = 1;  // OPOS_S_CLOSED
+constexpr long kStateIdle = 2;    // OPOS_S_IDLE
+const char* const kInvalidProperty = "Warning: Invalid property number specified.";
+
+constexpr std::uint32_t kBinaryConversionBits = DEVFLAG_BC_NONE | DEVFLAG_BC_NIBBLE | DEVFLAG_BC_DECIMAL;
+constexpr int kAllEvents = EVENT_DATA | EVENT_RESERVED | EVENT_ERROR | EVENT_OUTPUT_COMPLETE | EVENT_STATUS_UPDATE;
+
+void Log(int level, const std::string& line) { g_fileLog.Log(level, kSource, line); }
+void Data(const std::string& line) { Log(LOG_FUNCTION_DATA, line); }
+void Warn(const std::string& line) { Log(LOG_WARNINGS, line); }
+
+std::string Narrow(BSTR text) {
+    if (text == nullptr) return std::string();
+    const int wide = static_cast<int>(SysStringLen(text));
+    if (wide == 0) return std::string();
+    const int length = WideCharToMultiByte(CP_ACP, 0, text, wide, nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<size_t>(length > 0 ? length : 0), '\0');
+    if (length > 0) WideCharToMultiByte(CP_ACP, 0, text, wide, &result[0], length, nullptr, nullptr);
+    return result;
+}
+
+BSTR Wide(const std::string& text) {
+    const int length = text.empty() ? 0
+                                    : MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                                          nullptr, 0);
+    BSTR result = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+    if (result == nullptr) throw std::bad_alloc();
+    if (length > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), result, length);
+    return result;
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char b : bytes) {
+        if (!out.empty()) out += ' ';
+        out += digits[b >> 4];
+        out += digits[b & 0x0F];
+    }
+    return out;
+}
+
+// Output conversion of string properties by BinaryConversion.
+std::string EncodeBinary(const std::string& text, std::uint32_t flags) {
+    if (flags & DEVFLAG_BC_NONE) return text;
+    std::string out;
+    for (unsigned char b : text) {
+        if (flags & DEVFLAG_BC_NIBBLE) {
+            out += static_cast<char>(0x30 + (b >> 4));
+            out += static_cast<char>(0x30 + (b & 0x0F));
+        } else {
+            out += static_cast<char>('0' + b / 100);
+            out += static_cast<char>('0' + b / 10 % 10);
+            out += static_cast<char>('0' + b % 10);
+        }
+    }
+    return out;
+}
+
+// The window class lives as long as the module: svcobj.dll stays loaded
+// once COM has handed out an object.
+bool RegisterWindowClass(HINSTANCE module, WNDPROC procedure) {
+    static const bool registered = [&] {
+        WNDCLASSEXW wc = {};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = procedure;
+        wc.hInstance = module;
+        wc.lpszClassName = kWindowClass;
+        return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    }();
+    return registered;
+}
+
+HINSTANCE ThisModule() {
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&ThisModule), &module);
+    return module;
+}
+
+}  // namespace
+
+CCashDrawer::CCashDrawer() {
+    m_logSource = kSource;
+    m_eventQueue.SetTarget(this);
 }
 
 CCashDrawer::~CCashDrawer() {
-    if (m_controlObject != nullptr) m_controlObject->Release();
+    // Nothing may be delivered into the object while its parts go away.
+    m_eventQueue.Stop(CEventQueue::kStopTimeoutMs);
+    if (m_window != nullptr) {
+        KillTimer(m_window, kPollTimer);
+        KillTimer(m_window, kSecondTimer);
+        SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
+        DestroyWindow(m_window);
+    }
+    if (m_hClaimMutex != nullptr) {
+        if (HasFlag(DEVFLAG_CLAIMED)) ReleaseMutex(m_hClaimMutex);
+        CloseHandle(m_hClaimMutex);
+    }
 }
 
-HRESULT CCashDrawer::NotServedYet(const char* name, long* pRC) {
-    return Call(name, pRC, [] { return OPOS_E_NOSERVICE; });
+HRESULT CCashDrawer::FinalConstruct() {
+    const HINSTANCE module = ThisModule();
+    if (!RegisterWindowClass(module, WindowProc)) return HRESULT_FROM_WIN32(GetLastError());
+    m_window = CreateWindowExW(0, kWindowClass, kWindowText, WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, module,
+                               nullptr);
+    if (m_window == nullptr) {
+        const DWORD error = GetLastError();
+        return error != 0 ? HRESULT_FROM_WIN32(error) : E_FAIL;
+    }
+    SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    return S_OK;
 }
 
-HRESULT CCashDrawer::GetPropertyNumber(long PropIndex, long* pNumber) {
-    // Reading ResultCode reports the previous call's outcome and clears it.
-    const long previousResult = m_resultCode;
-    const long previousExtended = m_resultCodeExtended;
-    m_resultCodeExtended = 0;
-    return Call("GetPropertyNumber", nullptr, [&]() -> long {
-        if (pNumber == nullptr) throw OposError("GetPropertyNumber NULL pointer");
-        *pNumber = 0;
-        switch (PropIndex) {
-        case PIDX_ResultCode: *pNumber = previousResult; return OPOS_SUCCESS;
-        case PIDX_ResultCodeExtended: *pNumber = previousExtended; return OPOS_SUCCESS;
-        case PIDX_ServiceObjectVersion: *pNumber = kServiceObjectVersion; return OPOS_SUCCESS;
-        default:
-            // The drawer's property table replaces this.
-            return OPOS_E_NOSERVICE;
+LRESULT CALLBACK CCashDrawer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<CCashDrawer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self != nullptr && message == WM_TIMER && (wParam == kPollTimer || wParam == kSecondTimer)) {
+        try {
+            self->OnReadTimeout(wParam);
+        } catch (...) {
+            // A tick never ends the message loop; the next one tries again.
         }
-    });
+        return 0;
+    }
+    // The drawer queues no data or error events; their messages need no work.
+    if (message == WM_SO_DATA || message == WM_SO_ERROR) return 0;
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
-HRESULT CCashDrawer::GetPropertyString(long PropIndex, BSTR* pString) {
-    return Call("GetPropertyString", nullptr, [&]() -> long {
-        if (pString == nullptr) throw OposError("GetPropertyString NULL pointer");
-        // The drawer's property table replaces this.
-        const bool known = PropIndex == PIDX_ServiceObjectDescription;
-        const char* text = known ? kServiceObjectDescription : "";
-        const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-        BSTR result = SysAllocStringLen(nullptr, length > 0 ? length - 1 : 0);
-        if (result == nullptr) throw std::bad_alloc();
-        MultiByteToWideChar(CP_ACP, 0, text, -1, result, length);
-        SysFreeString(*pString);
-        *pString = result;
-        return known ? OPOS_SUCCESS : OPOS_E_NOSERVICE;
-    });
-}
-
-HRESULT CCashDrawer::SetPropertyNumber(long, long) { return NotServedYet("SetPropertyNumber", nullptr); }
-HRESULT CCashDrawer::SetPropertyString(long, BSTR) { return NotServedYet("SetPropertyString", nullptr); }
+// ---------------------------------------------------------------- lifecycle
 
 HRESULT CCashDrawer::OpenService(BSTR DeviceClass, BSTR DeviceName, IDispatch* pDispatch, long* pRC) {
     return Call("OpenService", pRC, [&]() -> long {
-        // Accepts every device for now; the drawer's lifecycle replaces this
-        // with its registry settings, the printer's port and the claim mutex.
-        if (pDispatch != nullptr) pDispatch->AddRef();
-        if (m_controlObject != nullptr) m_controlObject->Release();
-        m_controlObject = pDispatch;
+        const std::string deviceClass = Narrow(DeviceClass);
+        const std::string deviceName = Narrow(DeviceName);
+        Data(std::string(60, '-'));
+        Data("    | DeviceClass: " + deviceClass);
+        Data("    | DeviceName: " + deviceName);
+        try {
+            std::string uses;
+            int connectPin = 0, pulseOffTime = 0, pulseOnTime = 0;
+            ReadDrawerConfig(deviceClass, deviceName, kSource, uses, connectPin, pulseOffTime, pulseOnTime);
+            if (m_hClaimMutex == nullptr) {
+                m_hClaimMutex = CreateMutexA(nullptr, FALSE, kClaimMutexName);
+                if (m_hClaimMutex == nullptr)
+                    throw ZVError("CreateMutex failed: " + NumToString(static_cast<unsigned long>(GetLastError())));
+            }
+            m_uses = uses;
+            m_connectPin = connectPin;
+            m_pulseOffTime = pulseOffTime;
+            m_pulseOnTime = pulseOnTime;
+        } catch (const ZVError& error) {
+            Log(LOG_CRITICAL, std::string("Error: OpenService: ") + error.what());
+            m_openResult = OPOS_ORS_CONFIG;
+            return OPOS_ORS_CONFIG;
+        }
+        m_eventSink.BindSink(pDispatch);
+        m_flags = DEVFLAG_OPEN | DEVFLAG_BC_NONE;
+        State = kStateIdle;
+        m_drawerOpened = false;
+        m_previousStatus = 0;
+        m_checkHealthText.clear();
         m_openResult = OPOS_SUCCESS;
+        return OPOS_SUCCESS;
+    });
+}
+
+HRESULT CCashDrawer::ClaimDevice(long Timeout, long* pRC) {
+    return Call("ClaimDevice", pRC, [&]() -> long {
+        Data("    | Timeout: " + NumToString(Timeout));
+        if (HasFlag(DEVFLAG_CLAIMED)) return OPOS_SUCCESS;
+        if (m_hClaimMutex == nullptr) return OPOS_E_CLOSED;
+        // Beside an enabled printer of this process the channel is already
+        // that printer's; connecting again would only disturb it.
+        const int connect = g_printerStatus.printerEnabled.load() != 0 ? 0 : CreateReportChannel();
+        long rc = OPOS_SUCCESS;
+        const DWORD wait = WaitForSingleObject(m_hClaimMutex, static_cast<DWORD>(Timeout));
+        if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
+            // An abandoned mutex: its holder ended without releasing it.
+            m_flags.fetch_or(DEVFLAG_CLAIMED);
+        } else {
+            Warn("Warning: ClaimDevice: The device has already been claimed by another application.");
+            rc = OPOS_E_CLAIMED;
+        }
+        if (connect != 0) {
+            Warn("Connect fail.");
+            rc = OPOS_E_CLAIMED;
+        }
+        return rc;
+    });
+}
+
+HRESULT CCashDrawer::ReleaseDevice(long* pRC) {
+    return Call("ReleaseDevice", pRC, [&]() -> long {
+        if (!HasFlag(DEVFLAG_CLAIMED)) {
+            Warn("Warning: ReleaseDevice: Cannot release a device that has not been claimed.");
+            return OPOS_E_NOTCLAIMED;
+        }
+        if (HasFlag(DEVFLAG_ENABLED)) DeviceEnable(false);
+        m_eventQueue.SetAllowableEvents(0);
+        m_eventQueue.SetEnabledEvents(0);
+        m_eventQueue.ClearEvents();
+        if (ReleaseMutex(m_hClaimMutex)) Data("    | Released the mutex that grants exclusive access.");
+        m_flags.fetch_and(~DEVFLAG_CLAIMED);
         return OPOS_SUCCESS;
     });
 }
 
 HRESULT CCashDrawer::CloseService(long* pRC) {
     return Call("CloseService", pRC, [&]() -> long {
-        // The lifecycle adds releasing the claim here.
-        if (m_controlObject != nullptr) m_controlObject->Release();
-        m_controlObject = nullptr;
+        if (HasFlag(DEVFLAG_CLAIMED)) {
+            long released = 0;
+            ReleaseDevice(&released);
+        }
+        // A drawer enabled without a claim would otherwise keep polling
+        // after it is closed.
+        if (HasFlag(DEVFLAG_ENABLED)) DeviceEnable(false);
+        if (m_hClaimMutex != nullptr) CloseHandle(m_hClaimMutex);
+        m_hClaimMutex = nullptr;
+        m_flags.fetch_and(~DEVFLAG_OPEN);
+        State = kStateClosed;
         return OPOS_SUCCESS;
+    });
+}
+
+void CCashDrawer::DeviceEnable(bool enable) {
+    Data("    | Enable: " + NumToString(enable ? 1 : 0));
+    ResultCode = OPOS_SUCCESS;
+    const bool enabled = HasFlag(DEVFLAG_ENABLED);
+    if (enable && !enabled) {
+        m_eventQueue.SetAllowableEvents(kAllEvents);
+        Log(LOG_FUNCTION_TRACE, ">>> DeviceCommEnable");
+        Log(LOG_FUNCTION_TRACE, "<<< DeviceCommEnable");
+        m_flags.fetch_or(DEVFLAG_ENABLED);
+        UpdateEnabledEvents();
+        if (m_window != nullptr) {
+            SetTimer(m_window, kPollTimer, kTimerPeriodMs, nullptr);
+            SetTimer(m_window, kSecondTimer, kTimerPeriodMs, nullptr);
+        }
+    } else if (!enable && enabled) {
+        m_eventQueue.SetAllowableEvents(0);
+        m_flags.fetch_and(~DEVFLAG_ENABLED);
+        UpdateEnabledEvents();
+        if (m_window != nullptr) {
+            KillTimer(m_window, kPollTimer);
+            KillTimer(m_window, kSecondTimer);
+        }
+        Data("    | Waiting for device to be claimed by other applications...");
+    }
+}
+
+void CCashDrawer::UpdateEnabledEvents() {
+    const std::uint32_t flags = m_flags.load();
+    int mask = 0;
+    if (!(flags & (DEVFLAG_FREEZE_EVENTS | DEVFLAG_CO_FROZEN)) && (flags & DEVFLAG_ENABLED)) mask = kAllEvents;
+    m_eventQueue.SetEnabledEvents(mask);
+}
+
+// ---------------------------------------------------------------- status
+
+void CCashDrawer::QueueStatusUpdate(int status) {
+    OposEvent event;
+    event.type = EVENT_STATUS_UPDATE;
+    event.value1 = status;
+    m_eventQueue.QueueEvent(event);
+}
+
+void CCashDrawer::OnReadTimeout(UINT_PTR timer) {
+    Log(LOG_FUNCTION_TRACE, ">>> OnReadTimeout");
+    if (g_printerStatus.printerEnabled.load() != 0) {
+        // The printer polls: follow what its status decoding last saw.
+        const bool open = g_printerStatus.drawerState.load() != 0;
+        if (open != m_drawerOpened) {
+            m_drawerOpened = open;
+            const char* name = open ? "CASH_SUE_DRAWEROPEN" : "CASH_SUE_DRAWERCLOSED";
+            try {
+                QueueStatusUpdate(open ? CASH_SUE_DRAWEROPEN : CASH_SUE_DRAWERCLOSED);
+                Data(name);
+            } catch (const ZVError& error) {
+                Log(LOG_CRITICAL, std::string("OnReadTimeout: qErr ") + error.what());
+            }
+        }
+    } else if (timer == kPollTimer) {
+        if (HasFlag(DEVFLAG_CLAIMED) && HasFlag(DEVFLAG_ENABLED)) {
+            EscCmd command;
+            command.RequestPrinterStatus();
+            unsigned char answer[2] = {0, 0};
+            unsigned int length = 1;
+            const int rc = ZV_QueryCmd(command.Data(), command.Length(), answer, &length);
+            dumpCmd(command.Data(), static_cast<size_t>(command.Length()));
+            // A failed or empty answer is skipped; the next tick asks again.
+            if (rc == 0 && length >= 1) {
+                std::string status(4, '\0');
+                status[0] = static_cast<char>(answer[0]);
+                ProcessCommData(status);
+            }
+        } else {
+            std::string last = TheCommArbiter().GetLastStatus();
+            ProcessCommData(last);
+        }
+    }
+    Log(LOG_FUNCTION_TRACE, "<<< OnReadTimeout");
+}
+
+void CCashDrawer::ProcessCommData(std::string& bytes) {
+    if (bytes.empty()) return;
+    const std::uint8_t current = static_cast<std::uint8_t>(bytes[0]);
+    const std::uint8_t previous = m_previousStatus;
+    try {
+        Data("    | ProcessCommData: " + Hex(bytes));
+        Data("    | m_ZVPrinterStatus: " + NumToString(static_cast<int>(previous)));
+        // Bit 0x04 set: the kick connector reads closed. A previous byte of 0
+        // (after enabling or OpenDrawer) counts as a change either way.
+        if (current != previous) {
+            const bool wasClosed = (previous & 0x04) != 0 || previous == 0;
+            const bool wasOpen = (previous & 0x04) == 0;
+            const bool isClosed = (current & 0x04) != 0;
+            if (wasClosed && !isClosed) {
+                m_drawerOpened = true;
+                QueueStatusUpdate(CASH_SUE_DRAWEROPEN);
+                Data("CASH_SUE_DRAWEROPEN");
+            } else if (wasOpen && isClosed) {
+                m_drawerOpened = false;
+                QueueStatusUpdate(CASH_SUE_DRAWERCLOSED);
+                Data("CASH_SUE_DRAWERCLOSED");
+            }
+        }
+    } catch (const OposQueueError& error) {
+        Log(LOG_CRITICAL, std::string("ProcessCommData: qErr ") + error.what());
+    } catch (const std::exception& error) {
+        Log(LOG_CRITICAL, std::string("ProcessCommData: E ") + error.what());
+    }
+    m_previousStatus = current;
+}
+
+void CCashDrawer::ProcessEvent(const OposEvent& event) {
+    if (event.type == EVENT_STATUS_UPDATE) HandleStatusUpdateEvent(event);
+    // The drawer queues nothing else.
+}
+
+void CCashDrawer::HandleStatusUpdateEvent(const OposEvent& event) {
+    Log(LOG_FUNCTION_TRACE, ">>>HandleStatusUpdateEvent");
+    try {
+        m_eventSink.FireStatusUpdateEvent(event.value1);
+    } catch (const std::exception& error) {
+        Log(LOG_CRITICAL, std::string("Error: HandleStatusUpdateEvent: ") + error.what());
+    }
+    Log(LOG_FUNCTION_TRACE, "<<<HandleStatusUpdateEvent");
+}
+
+// ---------------------------------------------------------------- drawer
+
+HRESULT CCashDrawer::OpenDrawer(long* pRC) {
+    return Call("OpenDrawer", pRC, [&]() -> long {
+        if (!HasFlag(DEVFLAG_ENABLED)) return OPOS_E_DISABLED;
+        const int pin = m_connectPin == 5 ? 0x31 : 0x30;
+        if (m_pCmd->GeneratePulse(pin, m_pulseOnTime & 0xFF, m_pulseOffTime & 0xFF) != 0) {
+            m_pCmd->Clear();
+            return OPOS_E_FAILURE;
+        }
+        const int sent = SendCommands();
+        m_pCmd->Clear();
+        if (sent != 0) {
+            // The pulse never reached the printer: the drawer stayed shut.
+            Log(LOG_CRITICAL, "Error: OpenDrawer: sending the pulse failed with " + NumToString(sent));
+            return OPOS_E_FAILURE;
+        }
+        // The next status byte raises an event even when the state looks unchanged.
+        m_previousStatus = 0;
+        return OPOS_SUCCESS;
+    });
+}
+
+HRESULT CCashDrawer::WaitForDrawerClose(long BeepTimeout, long BeepFrequency, long BeepDuration, long BeepDelay,
+                                        long* pRC) {
+    return Call("WaitForDrawerClose", pRC, [&]() -> long {
+        Data("    | BeepTimeout: " + NumToString(BeepTimeout) + ", BeepFrequency: " + NumToString(BeepFrequency) +
+             ", BeepDuration: " + NumToString(BeepDuration) + ", BeepDelay: " + NumToString(BeepDelay));
+        return OPOS_E_ILLEGAL;
+    });
+}
+
+// ---------------------------------------------------------------- common methods
+
+HRESULT CCashDrawer::CheckHealth(long Level, long* pRC) {
+    return Call("CheckHealth", pRC, [&]() -> long {
+        Data("    | Level: " + NumToString(Level));
+        switch (Level) {
+        case 1: m_checkHealthText = "Internal HCheck: Complete"; return OPOS_SUCCESS;
+        case 2: m_checkHealthText = "External HCheck: Complete"; return OPOS_SUCCESS;
+        case 3: m_checkHealthText = "Interactive HCheck: Complete"; return OPOS_SUCCESS;
+        default:
+            Warn("Warning: Invalid CheckHealth level specified.");
+            m_checkHealthText = "[Error]";
+            return OPOS_E_ILLEGAL;
+        }
+    });
+}
+
+HRESULT CCashDrawer::ClearInput(long* pRC) {
+    return Call("ClearInput", pRC, [&]() -> long {
+        m_eventQueue.PurgeEvents(EVENT_DATA);
+        m_eventQueue.PurgeEvents(EVENT_ERROR);
+        return OPOS_SUCCESS;
+    });
+}
+
+HRESULT CCashDrawer::COFreezeEvents(long Freeze, long* pRC) {
+    return Call("COFreezeEvents", pRC, [&]() -> long {
+        Data("    | Freeze: " + NumToString(Freeze));
+        if (Freeze != 0)
+            m_flags.fetch_or(DEVFLAG_CO_FROZEN);
+        else
+            m_flags.fetch_and(~DEVFLAG_CO_FROZEN);
+        UpdateEnabledEvents();
+        return OPOS_SUCCESS;
+    });
+}
+
+HRESULT CCashDrawer::DirectIO(long Command, long*, BSTR*, long* pRC) {
+    return Call("DirectIO", pRC, [&]() -> long {
+        Data("    | Command: " + NumToString(Command));
+        // The drawer has no vendor commands.
+        return OPOS_E_ILLEGAL;
     });
 }
 
@@ -79,16 +451,148 @@ HRESULT CCashDrawer::GetOpenResult(long* pRC) {
     return Call("GetOpenResult", pRC, [&] { return m_openResult; });
 }
 
-HRESULT CCashDrawer::CheckHealth(long, long* pRC) { return NotServedYet("CheckHealth", pRC); }
-HRESULT CCashDrawer::ClaimDevice(long, long* pRC) { return NotServedYet("ClaimDevice", pRC); }
-HRESULT CCashDrawer::ClearInput(long* pRC) { return NotServedYet("ClearInput", pRC); }
-HRESULT CCashDrawer::COFreezeEvents(long, long* pRC) { return NotServedYet("COFreezeEvents", pRC); }
-HRESULT CCashDrawer::DirectIO(long, long*, BSTR*, long* pRC) { return NotServedYet("DirectIO", pRC); }
-HRESULT CCashDrawer::ReleaseDevice(long* pRC) { return NotServedYet("ReleaseDevice", pRC); }
-HRESULT CCashDrawer::ResetStatistics(BSTR, long* pRC) { return NotServedYet("ResetStatistics", pRC); }
-HRESULT CCashDrawer::RetrieveStatistics(BSTR*, long* pRC) { return NotServedYet("RetrieveStatistics", pRC); }
-HRESULT CCashDrawer::UpdateStatistics(BSTR, long* pRC) { return NotServedYet("UpdateStatistics", pRC); }
-HRESULT CCashDrawer::OpenDrawer(long* pRC) { return NotServedYet("OpenDrawer", pRC); }
-HRESULT CCashDrawer::WaitForDrawerClose(long, long, long, long, long* pRC) {
-    return NotServedYet("WaitForDrawerClose", pRC);
+HRESULT CCashDrawer::ResetStatistics(BSTR StatisticsBuffer, long* pRC) {
+    return Call("ResetStatistics", pRC, [&]() -> long {
+        const std::string text = Narrow(StatisticsBuffer);
+        Data("    | statisticsBuffer = " + text);
+        Data("    | String: " + text);
+        return OPOS_SUCCESS;
+    });
+}
+
+HRESULT CCashDrawer::RetrieveStatistics(BSTR* pStatisticsBuffer, long* pRC) {
+    return Call("RetrieveStatistics", pRC, [&]() -> long {
+        const std::string text = pStatisticsBuffer != nullptr ? Narrow(*pStatisticsBuffer) : std::string();
+        Data("    | statisticsBuffer = " + text);
+        Data("    | String: " + text);
+        return OPOS_SUCCESS;
+    });
+}
+
+HRESULT CCashDrawer::UpdateStatistics(BSTR StatisticsBuffer, long* pRC) {
+    return Call("UpdateStatistics", pRC, [&]() -> long {
+        const std::string text = Narrow(StatisticsBuffer);
+        Data("    | statisticsBuffer = " + text);
+        Data("    | String: " + text);
+        ResultCodeExtended = 0;
+        return OPOS_E_ILLEGAL;
+    });
+}
+
+// ---------------------------------------------------------------- properties
+
+HRESULT CCashDrawer::GetPropertyNumber(long PropIndex, long* pNumber) {
+    // Reading ResultCode reports the previous call's outcome and clears it.
+    const long previousResult = ResultCode.load();
+    const long previousExtended = ResultCodeExtended.load();
+    ResultCodeExtended = 0;
+    return Call("GetPropertyNumber", nullptr, [&]() -> long {
+        if (pNumber == nullptr) throw OposError("GetPropertyNumber NULL pointer");
+        const std::uint32_t flags = m_flags.load();
+        long value = 0;
+        switch (PropIndex) {
+        case PIDX_Claimed: value = (flags & DEVFLAG_CLAIMED) ? 1 : 0; break;
+        case PIDX_DataEventEnabled: value = (flags & DEVFLAG_DATA_EVENT_ENABLED) ? 1 : 0; break;
+        case PIDX_DeviceEnabled: value = (flags & DEVFLAG_ENABLED) ? 1 : 0; break;
+        case PIDX_FreezeEvents: value = (flags & DEVFLAG_FREEZE_EVENTS) ? 1 : 0; break;
+        case PIDX_ResultCode: value = previousResult; break;
+        case PIDX_ResultCodeExtended: value = previousExtended; break;
+        case PIDX_ServiceObjectVersion: value = kServiceObjectVersion; break;
+        case PIDX_State: value = State.load(); break;
+        case PIDX_AutoDisable: value = (flags & DEVFLAG_AUTO_DISABLE) ? 1 : 0; break;
+        case PIDX_BinaryConversion:
+            value = (flags & DEVFLAG_BC_NONE) ? 0 : (flags & DEVFLAG_BC_NIBBLE) ? 1 : (flags & DEVFLAG_BC_DECIMAL) ? 2 : 0;
+            break;
+        case PIDX_DataCount: value = m_eventQueue.GetEventCount(EVENT_DATA); break;
+        case PIDX_PowerNotify: value = m_powerNotify; break;
+        case PIDX_PowerState: value = 2000; break;  // OPOS_PS_UNKNOWN
+        case PIDX_CapPowerReporting: value = 0; break;
+        case PIDX_CapStatisticsReporting: value = 1; break;
+        case PIDX_CapUpdateStatistics: value = 0; break;
+        case PIDXCash_DrawerOpened: value = m_drawerOpened ? 1 : 0; break;
+        case PIDXCash_CapStatus: value = 1; break;
+        case PIDXCash_CapStatusMultiDrawerDetect: value = 1; break;
+        default:
+            Warn(kInvalidProperty);
+            *pNumber = 0;
+            return OPOS_E_ILLEGAL;
+        }
+        *pNumber = value;
+        return OPOS_SUCCESS;
+    });
+}
+
+HRESULT CCashDrawer::SetPropertyNumber(long PropIndex, long Number) {
+    ResultCodeExtended = 0;
+    return Call("SetPropertyNumber", nullptr, [&]() -> long {
+        Data("    | PropIndex: " + NumToString(PropIndex));
+        Data("    | Number: " + NumToString(Number));
+        switch (PropIndex) {
+        case PIDX_DataEventEnabled: DataEventEnable(Number != 0); return OPOS_SUCCESS;
+        case PIDX_DeviceEnabled: DeviceEnable(Number != 0); return OPOS_SUCCESS;
+        case PIDX_FreezeEvents:
+            if (Number != 0)
+                m_flags.fetch_or(DEVFLAG_FREEZE_EVENTS);
+            else
+                m_flags.fetch_and(~DEVFLAG_FREEZE_EVENTS);
+            UpdateEnabledEvents();
+            return OPOS_SUCCESS;
+        case PIDX_AutoDisable:
+            if (Number != 0)
+                m_flags.fetch_or(DEVFLAG_AUTO_DISABLE);
+            else
+                m_flags.fetch_and(~DEVFLAG_AUTO_DISABLE);
+            m_eventQueue.SetAutoDisable(Number != 0);
+            return OPOS_SUCCESS;
+        case PIDX_BinaryConversion: {
+            std::uint32_t bit = 0;
+            if (Number == 0) bit = DEVFLAG_BC_NONE;
+            if (Number == 1) bit = DEVFLAG_BC_NIBBLE;
+            if (Number == 2) bit = DEVFLAG_BC_DECIMAL;
+            std::uint32_t flags = m_flags.load();
+            while (!m_flags.compare_exchange_weak(flags, (flags & ~kBinaryConversionBits) | bit)) {
+            }
+            return OPOS_SUCCESS;
+        }
+        case PIDX_PowerNotify:
+            if (Number == 0 || Number == 1) {
+                m_powerNotify = Number;
+                return OPOS_SUCCESS;
+            }
+            break;
+        default: break;
+        }
+        Warn(kInvalidProperty);
+        return OPOS_E_ILLEGAL;
+    });
+}
+
+HRESULT CCashDrawer::GetPropertyString(long PropIndex, BSTR* pString) {
+    return Call("GetPropertyString", nullptr, [&]() -> long {
+        if (pString == nullptr) throw OposError("GetPropertyString NULL pointer");
+        std::string text;
+        long rc = OPOS_SUCCESS;
+        switch (PropIndex) {
+        case PIDX_CheckHealthText: text = m_checkHealthText; break;
+        case PIDX_DeviceDescription: text = kDeviceDescription; break;
+        case PIDX_DeviceName: text = kDeviceName; break;
+        case PIDX_ServiceObjectDescription: text = kServiceObjectDescription; break;
+        default:
+            Warn(kInvalidProperty);
+            rc = OPOS_E_ILLEGAL;
+            break;
+        }
+        BSTR result = Wide(EncodeBinary(text, m_flags.load()));
+        SysFreeString(*pString);
+        *pString = result;
+        return rc;
+    });
+}
+
+HRESULT CCashDrawer::SetPropertyString(long PropIndex, BSTR) {
+    return Call("SetPropertyString", nullptr, [&]() -> long {
+        Data("    | PropIndex: " + NumToString(PropIndex));
+        Warn(kInvalidProperty);
+        return OPOS_E_ILLEGAL;
+    });
 }

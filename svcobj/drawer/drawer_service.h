@@ -1,20 +1,42 @@
 #pragma once
 // CCashDrawer: the CashDrawer service object as the Control Object sees it,
-// the dispatch interface ICCashDrawer. Every method runs through the one
-// guard of svcobj/com/dispatch_guard.h.
+// the dispatch interface ICCashDrawer. The drawer hangs on a printer's
+// kick connector: it opens it with the printer's pulse command and reads
+// its state from the printer's status byte, by itself or, while a printer
+// object of this process polls, from what that printer last decoded.
+// Every method runs through the one guard of svcobj/com/dispatch_guard.h.
 #include <windows.h>
+
+#include <cstdint>
+#include <string>
 
 #include "svcobj/com/com_object.h"
 #include "svcobj/com/dispatch_guard.h"
 #include "svcobj/com/svcobj_h.h"
+#include "svcobj/foundation/comm_arbiter.h"
+#include "svcobj/foundation/device.h"
 
-class CCashDrawer : public zvcom::DispatchObject<ICCashDrawer, &IID_ICCashDrawer> {
+// StatusUpdate values of the CashDrawer device class.
+constexpr int CASH_SUE_DRAWERCLOSED = 0;
+constexpr int CASH_SUE_DRAWEROPEN = 1;
+
+class CCashDrawer : public zvcom::DispatchObject<ICCashDrawer, &IID_ICCashDrawer>,
+                    public CDevice,
+                    public CEventTarget,
+                    public CCommData {
 public:
     // 1.8.003: the Control Object then expects the first 16 method names.
     static constexpr long kServiceObjectVersion = 1008003;
+    // Window timers: 10 polls the status, 11 runs beside it.
+    static constexpr UINT_PTR kPollTimer = 10;
+    static constexpr UINT_PTR kSecondTimer = 11;
+    static constexpr UINT kTimerPeriodMs = 500;
 
-    CCashDrawer() = default;
+    CCashDrawer();
     ~CCashDrawer() override;
+
+    // Creates the hidden window "CCashDrawerWindow" on the creating thread.
+    HRESULT FinalConstruct() override;
 
     HRESULT STDMETHODCALLTYPE OpenService(BSTR DeviceClass, BSTR DeviceName, IDispatch* pDispatch, long* pRC) override;
     HRESULT STDMETHODCALLTYPE CheckHealth(long Level, long* pRC) override;
@@ -36,16 +58,38 @@ public:
     HRESULT STDMETHODCALLTYPE WaitForDrawerClose(long BeepTimeout, long BeepFrequency, long BeepDuration,
                                                  long BeepDelay, long* pRC) override;
 
+    // The DLE EOT 1 answer (first byte) of the printer; an empty text is ignored.
+    void ProcessCommData(std::string& bytes) override;
+    // Delivery thread: fires status updates into the Control Object.
+    void ProcessEvent(const OposEvent& event) override;
+    // Window thread: one tick of timer 10 or 11.
+    void OnReadTimeout(UINT_PTR timer);
+
 private:
     template <class Body>
     HRESULT Call(const char* name, long* pRC, Body&& body) {
-        return zvcom::OposCall("CCashDrawer", name, m_resultCode, pRC, body);
+        long rc = ResultCode.load();
+        const HRESULT hr = zvcom::OposCall("CCashDrawer", name, rc, pRC, body);
+        ResultCode = rc;
+        return hr;
     }
-    // The methods that the later drawer work fills in answer this meanwhile.
-    HRESULT NotServedYet(const char* name, long* pRC);
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-    long m_resultCode = OPOS_E_CLOSED;
-    long m_resultCodeExtended = 0;
+    void DeviceEnable(bool enable);
+    // What the queue may deliver now: everything while enabled and not frozen.
+    void UpdateEnabledEvents();
+    void QueueStatusUpdate(int status);
+    void HandleStatusUpdateEvent(const OposEvent& event);
+    bool HasFlag(std::uint32_t flag) const { return (m_flags.load() & flag) != 0; }
+
+    HWND m_window = nullptr;
     long m_openResult = 0;
-    IDispatch* m_controlObject = nullptr;  // the event sink handed to OpenService
+    long m_powerNotify = 0;
+    std::string m_uses;        // logical device name of the printer
+    int m_connectPin = 2;      // 5: pin 5, anything else pin 2
+    int m_pulseOnTime = 48;    // units of 2 ms
+    int m_pulseOffTime = 48;
+    bool m_drawerOpened = false;
+    std::uint8_t m_previousStatus = 0;  // first status byte seen last
+    std::string m_checkHealthText;
 };

@@ -116,6 +116,10 @@ const Member kDrawerMembers[] = {
     M(36, 9, "Lls"),   // DirectIO
     M(38, 10, ""),     // ReleaseDevice
     M(60, 11, ""),     // OpenDrawer
+    M(61, 12, "LLLL"), // WaitForDrawerClose
+    P(50, 1501, 'B'),  // CapStatus
+    P(51, 1001, 'B'),  // DrawerOpened
+    P(52, 1502, 'B'),  // CapStatusMultiDrawerDetect
 };
 
 template <class T, size_t N>

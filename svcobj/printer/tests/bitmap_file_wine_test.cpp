@@ -54,7 +54,7 @@ TEST(BitmapFile, AFileChangedOnDiskIsReadAgain) {
     const std::string path = TempPath("zv_changing.bmp");
     WriteFile(path, WhiteMonoBmp(8, 8));
     const std::string white = PrintedFile(path, PTR_BM_ASIS, 2);
-    BmpSpec black;
+    BmpLayout black;
     black.width = 8;
     black.height = 8;
     black.bitsPerPixel = 1;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-struct BmpSpec {
+struct BmpLayout {
     int width = 1;
     int height = 1;
     int bitsPerPixel = 24;
@@ -25,7 +25,7 @@ inline void PutU32(std::string& s, std::uint32_t v) {
     PutU16(s, v >> 16);
 }
 
-inline std::string BuildBmp(const BmpSpec& b) {
+inline std::string BuildBmp(const BmpLayout& b) {
     const std::uint32_t offset =
         14 + b.headerSize + static_cast<std::uint32_t>(b.extra.size() + b.palette.size());
     std::string s = "BM";
@@ -62,7 +62,7 @@ inline std::vector<std::uint8_t> MonoPalette() { return {0, 0, 0, 0, 255, 255, 2
 
 // A 1-bit picture of width × height white pixels.
 inline std::string WhiteMonoBmp(int width, int height) {
-    BmpSpec b;
+    BmpLayout b;
     b.width = width;
     b.height = height;
     b.bitsPerPixel = 1;

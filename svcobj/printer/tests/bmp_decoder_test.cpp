@@ -20,9 +20,9 @@ std::string PixelAt(const DecodedBitmap& d, int x, int yFromBottom) {
     return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
 }
 
-BmpSpec TwoRows(int bpp, bool topDown) {
+BmpLayout TwoRows(int bpp, bool topDown) {
     // Row "A" is the first row stored in the file.
-    BmpSpec b;
+    BmpLayout b;
     b.width = 2;
     b.height = 2;
     b.bitsPerPixel = bpp;
@@ -32,30 +32,30 @@ BmpSpec TwoRows(int bpp, bool topDown) {
 
 struct ColourCase {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
     std::string bottomLeft, topRight;  // blue,green,red
 };
 
-BmpSpec Palette8(bool topDown) {
-    BmpSpec b = TwoRows(8, topDown);
+BmpLayout Palette8(bool topDown) {
+    BmpLayout b = TwoRows(8, topDown);
     b.palette = {10, 20, 30, 0, 40, 50, 60, 0};
     b.rows = {0, 1, 0, 0, 1, 0, 0, 0};  // first stored row: 0 1; second: 1 0
     return b;
 }
-BmpSpec Palette4() {
-    BmpSpec b = TwoRows(4, false);
+BmpLayout Palette4() {
+    BmpLayout b = TwoRows(4, false);
     b.palette.assign(16 * 4, 0);
     b.palette[4 * 15] = 200;  // entry 15 is blue 200
     b.rows = {0x0F, 0, 0, 0, 0x0F, 0, 0, 0};  // pixels 0 and 15 in both rows
     return b;
 }
-BmpSpec Rgb24() {
-    BmpSpec b = TwoRows(24, false);
+BmpLayout Rgb24() {
+    BmpLayout b = TwoRows(24, false);
     b.rows = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
     return b;
 }
-BmpSpec Rgb32(std::uint32_t compression) {
-    BmpSpec b = TwoRows(32, false);
+BmpLayout Rgb32(std::uint32_t compression) {
+    BmpLayout b = TwoRows(32, false);
     if (compression == 3) {
         b.compression = 3;
         // Red in the low byte, blue in the third: the masks decide.
@@ -64,8 +64,8 @@ BmpSpec Rgb32(std::uint32_t compression) {
     b.rows = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0};
     return b;
 }
-BmpSpec V5Header() {
-    BmpSpec b = Rgb24();
+BmpLayout V5Header() {
+    BmpLayout b = Rgb24();
     b.headerSize = 124;
     return b;
 }
@@ -85,7 +85,7 @@ class BmpColours : public ::testing::TestWithParam<ColourCase> {};
 TEST_P(BmpColours, DecodeToBlueGreenRedBottomRowFirst) {
     const ColourCase& c = GetParam();
     DecodedBitmap d;
-    ASSERT_EQ(Decode(BuildBmp(c.spec), d), BmpDecodeResult::Ok);
+    ASSERT_EQ(Decode(BuildBmp(c.layout), d), BmpDecodeResult::Ok);
     EXPECT_EQ(d.width, 2);
     EXPECT_EQ(d.height, 2);
     EXPECT_EQ(d.bitsPerPixel, 24);
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, BmpColours, ::testing::ValuesIn(kColours),
 
 TEST(BmpMonochrome, StaysOneBitWithOneMeaningWhiteWhateverThePaletteOrder) {
     for (bool inverted : {false, true}) {
-        BmpSpec b;
+        BmpLayout b;
         b.width = 10;
         b.height = 1;
         b.bitsPerPixel = 1;
@@ -117,7 +117,7 @@ TEST(BmpMonochrome, StaysOneBitWithOneMeaningWhiteWhateverThePaletteOrder) {
 }
 
 TEST(BmpMonochrome, OldCoreHeaderWithThreeBytePalette) {
-    BmpSpec b;
+    BmpLayout b;
     b.headerSize = 12;
     b.width = 8;
     b.height = 1;
@@ -153,9 +153,9 @@ const BrokenCase kBroken[] = {
     {"MostNegativeHeight", [] { auto s = BuildBmp(Rgb24()); SetU32(s, 22, 0x80000000u); return s; }, BmpDecodeResult::TooLarge},
     {"HugeDimensions", [] { auto s = BuildBmp(Rgb24()); SetU32(s, 18, 100000); SetU32(s, 22, 100000); return s; }, BmpDecodeResult::TooLarge},
     {"WidestPossible", [] { auto s = BuildBmp(Rgb24()); SetU32(s, 18, 0x7FFFFFFF); return s; }, BmpDecodeResult::TooLarge},
-    {"RunLengthCompressed", [] { BmpSpec b = Palette8(false); b.compression = 1; return BuildBmp(b); }, BmpDecodeResult::Unsupported},
-    {"SixteenBits", [] { BmpSpec b = Rgb24(); b.bitsPerPixel = 16; return BuildBmp(b); }, BmpDecodeResult::Unsupported},
-    {"BitFieldsOn24Bits", [] { BmpSpec b = Rgb24(); b.compression = 3; return BuildBmp(b); }, BmpDecodeResult::Unsupported},
+    {"RunLengthCompressed", [] { BmpLayout b = Palette8(false); b.compression = 1; return BuildBmp(b); }, BmpDecodeResult::Unsupported},
+    {"SixteenBits", [] { BmpLayout b = Rgb24(); b.bitsPerPixel = 16; return BuildBmp(b); }, BmpDecodeResult::Unsupported},
+    {"BitFieldsOn24Bits", [] { BmpLayout b = Rgb24(); b.compression = 3; return BuildBmp(b); }, BmpDecodeResult::Unsupported},
 };
 
 class BmpBroken : public ::testing::TestWithParam<BrokenCase> {};
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Refused, BmpBroken, ::testing::ValuesIn(kBroken),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BmpPalette, IndexesBeyondAShortPaletteReadAsBlack) {
-    BmpSpec b = Palette8(false);
+    BmpLayout b = Palette8(false);
     b.palette = {10, 20, 30, 0};  // one entry; pixels use index 1 too
     DecodedBitmap d;
     ASSERT_EQ(Decode(BuildBmp(b), d), BmpDecodeResult::Ok);

@@ -83,8 +83,16 @@ protected:
         // A drawer SO named as a printer: it lacks the printer's names.
         comtest::WriteValue(HKEY_LOCAL_MACHINE, kServiceOpos + L"POSPrinter\\StandInTestWrongClass", nullptr,
                             L"TALVERO.OPOS.CashDrawer");
+        for (const wchar_t* value : {L"ConnectPin", L"PulseOnTime", L"PulseOffTime"})
+            comtest::WriteValue(HKEY_LOCAL_MACHINE, kServiceOpos + L"POSPrinter\\StandInTestWrongClass", value, L"2");
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, kServiceOpos + L"POSPrinter\\StandInTestWrongClass", L"Uses",
+                            kPrinterName);
         comtest::WriteValue(HKEY_LOCAL_MACHINE, kServiceOpos + L"CashDrawer\\" + kDrawerName, nullptr,
                             L"TALVERO.OPOS.CashDrawer");
+        // The drawer names its printer; no printer listens there (never claimed).
+        for (const wchar_t* value : {L"ConnectPin", L"PulseOnTime", L"PulseOffTime"})
+            comtest::WriteValue(HKEY_LOCAL_MACHINE, kServiceOpos + L"CashDrawer\\" + kDrawerName, value, L"2");
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, kServiceOpos + L"CashDrawer\\" + kDrawerName, L"Uses", kPrinterName);
     }
     void TearDown() override {
         if (co) co->Release();
@@ -186,7 +194,7 @@ TEST_F(StandInTest, OpenReachesTheDrawerServiceObject) {
     Create(L"OPOS.CashDrawer", CLSID_OPOSCashDrawer);
     ASSERT_EQ(Open(kDrawerName.c_str()), 0);
     EXPECT_EQ(Get(30), 1008003);
-    EXPECT_EQ(Method(60), 104);  // OpenDrawer, not built yet
+    EXPECT_EQ(Method(60), 105);  // OpenDrawer while not enabled
     EXPECT_EQ(Method(35), 0);
 }
 

@@ -1,0 +1,410 @@
+// The cash drawer as an application drives it: through the stand-in Control
+// Object, with the drawer hanging on the virtual printer that ctest starts
+// for this test. The printer's control channel sets the kick-connector state
+// and reports every byte the drawer sent.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+#include <cguid.h>
+#include <initguid.h>
+#include <ole2.h>
+#include <olectl.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "standin_co_h.h"
+#include "svcobj/com/tests/com_test_support.h"
+#include "svcobj/foundation/comm_arbiter.h"
+
+namespace {
+
+const std::wstring kServiceOpos = L"SOFTWARE\\OLEforRetail\\ServiceOPOS\\";
+const std::wstring kPrinter = L"DrawerTestPrinter";
+const wchar_t kHeldEvent[] = L"ZVDrawerTestClaimHeld";
+const wchar_t kDoneEvent[] = L"ZVDrawerTestClaimDone";
+
+// CO dispatch identifiers (standard CashDrawer Control Object).
+constexpr DISPID kCheckHealthText = 13, kClaimed = 14, kDeviceEnabled = 17, kResultCode = 22, kState = 24;
+constexpr DISPID kCheckHealth = 31, kClaimDevice = 32, kClose = 35, kOpen = 37, kReleaseDevice = 38;
+constexpr DISPID kDrawerOpened = 51, kOpenDrawer = 60, kWaitForDrawerClose = 61;
+
+std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+class EventSink : public IDispatch {
+public:
+    std::vector<long> statusUpdates;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
+            IsEqualIID(riid, DIID__IOPOSCashDrawerEvents)) {
+            *ppv = this;
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
+                                     UINT*) override {
+        if (id == 5 && params->cArgs == 1) statusUpdates.push_back(V_I4(&params->rgvarg[0]));
+        return S_OK;
+    }
+};
+
+class DrawerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* addr = getenv("ZV_PRINTER_ADDR");
+        ASSERT_NE(addr, nullptr) << "run through tests/with-vprinter.sh";
+        host = addr;
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+
+        const std::wstring printerKey = kServiceOpos + L"POSPrinter\\" + kPrinter;
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, printerKey, nullptr, L"TALVERO.Opos.Printer");
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, printerKey, L"IOType", L"ENet");
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, printerKey, L"EthIPAddr", Widen(host));
+        WriteDrawer(L"DrawerTestPin2", L"2", L"48", L"48");
+        WriteDrawer(L"DrawerTestPin5", L"5", L"100", L"200");
+        WriteDrawer(L"DrawerTestPin0", L"0", L"48", L"48");
+
+        CLSID clsid;
+        ASSERT_EQ(CLSIDFromProgID(L"OPOS.CashDrawer", &clsid), S_OK);
+        ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IDispatch, reinterpret_cast<void**>(&co)), S_OK);
+        IConnectionPointContainer* container = nullptr;
+        ASSERT_EQ(co->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)), S_OK);
+        ASSERT_EQ(container->FindConnectionPoint(DIID__IOPOSCashDrawerEvents, &point), S_OK);
+        container->Release();
+        ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
+        ASSERT_EQ(Control("status drawer=0 online=1 cover=0 paper=ok error=0"), "OK");
+    }
+    void TearDown() override {
+        g_printerStatus.printerEnabled = 0;
+        g_printerStatus.drawerState = 0;
+        if (point) {
+            point->Unadvise(cookie);
+            point->Release();
+        }
+        if (co) {
+            Method(kClose);
+            co->Release();
+        }
+        if (control != INVALID_SOCKET) closesocket(control);
+        WSACleanup();
+        CoUninitialize();
+    }
+
+    static void WriteDrawer(const std::wstring& name, const wchar_t* pin, const wchar_t* on, const wchar_t* off) {
+        const std::wstring key = kServiceOpos + L"CashDrawer\\" + name;
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, key, nullptr, L"TALVERO.OPOS.CashDrawer");
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, key, L"Uses", kPrinter);
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, key, L"ConnectPin", pin);
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, key, L"PulseOnTime", on);
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, key, L"PulseOffTime", off);
+    }
+
+    // One line to the printer's control channel, its one-line answer.
+    std::string Control(const std::string& line) {
+        if (control == INVALID_SOCKET) {
+            control = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+            sockaddr_in sa{};
+            sa.sin_family = AF_INET;
+            sa.sin_port = htons(9101);
+            inet_pton(AF_INET, host.c_str(), &sa.sin_addr);
+            DWORD timeout = 3000;
+            setsockopt(control, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+            if (connect(control, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return "no control channel";
+        }
+        send(control, (line + "\n").data(), static_cast<int>(line.size() + 1), 0);
+        std::string reply;
+        char c;
+        while (recv(control, &c, 1, 0) == 1 && c != '\n') reply += c;
+        return reply;
+    }
+    // The hex of every byte received since the last "clear".
+    std::string Bytes() {
+        const std::string reply = Control("bytes");
+        return reply.size() > 3 ? reply.substr(3) : std::string();
+    }
+
+    // Runs the thread's messages (timers, events from the delivery thread).
+    static void Pump(int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        }
+    }
+    static bool PumpUntil(const std::function<bool()>& done, int ms) {
+        for (int waited = 0; waited < ms; waited += 50) {
+            if (done()) return true;
+            Pump(50);
+        }
+        return done();
+    }
+
+    long Method(DISPID id, std::vector<VARIANT> args = {}) {
+        std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+        DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+        VARIANT answer;
+        VariantInit(&answer);
+        co->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &answer, nullptr, nullptr);
+        return V_VT(&answer) == VT_I4 ? V_I4(&answer) : -12345;
+    }
+    long Open(const wchar_t* name) {
+        VARIANT arg;
+        V_VT(&arg) = VT_BSTR;
+        V_BSTR(&arg) = SysAllocString(name);
+        const long rc = Method(kOpen, {arg});
+        SysFreeString(V_BSTR(&arg));
+        return rc;
+    }
+    long Get(DISPID id) {
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        VARIANT answer;
+        VariantInit(&answer);
+        co->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &answer, nullptr, nullptr);
+        // Booleans arrive as VARIANT_TRUE (-1): answer them as 1.
+        if (V_VT(&answer) == VT_BOOL) return V_BOOL(&answer) != VARIANT_FALSE ? 1 : 0;
+        VariantChangeType(&answer, &answer, 0, VT_I4);
+        return V_I4(&answer);
+    }
+    std::wstring GetText(DISPID id) {
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        VARIANT answer;
+        VariantInit(&answer);
+        co->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &answer, nullptr, nullptr);
+        std::wstring text = V_VT(&answer) == VT_BSTR && V_BSTR(&answer) ? V_BSTR(&answer) : L"";
+        VariantClear(&answer);
+        return text;
+    }
+    void Enable(bool on) {
+        VARIANT value;
+        V_VT(&value) = VT_BOOL;
+        V_BOOL(&value) = on ? VARIANT_TRUE : VARIANT_FALSE;
+        DISPID named = DISPID_PROPERTYPUT;
+        DISPPARAMS params{&value, &named, 1, 1};
+        co->Invoke(kDeviceEnabled, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr,
+                   nullptr);
+    }
+    void SetLong(DISPID id, long number) {
+        VARIANT value = Long(number);
+        DISPID named = DISPID_PROPERTYPUT;
+        DISPPARAMS params{&value, &named, 1, 1};
+        co->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr);
+    }
+    static VARIANT Long(long value) {
+        VARIANT v;
+        VariantInit(&v);
+        V_VT(&v) = VT_I4;
+        V_I4(&v) = value;
+        return v;
+    }
+    // Open, claim and enable; the printer's record is cleared afterwards.
+    void OpenClaimEnable(const wchar_t* name) {
+        ASSERT_EQ(Open(name), 0);
+        ASSERT_EQ(Method(kClaimDevice, {Long(1000)}), 0);
+        Enable(true);
+        ASSERT_EQ(Get(kDeviceEnabled), 1);
+    }
+
+    std::string host;
+    SOCKET control = INVALID_SOCKET;
+    IDispatch* co = nullptr;
+    IConnectionPoint* point = nullptr;
+    DWORD cookie = 0;
+    EventSink sink;
+};
+
+TEST_F(DrawerTest, OpenDrawerSendsThePulseOfTheConfiguredPinAndTimes) {
+    struct Case {
+        const wchar_t* name;
+        const char* pulse;
+    } cases[] = {
+        {L"DrawerTestPin5", "1B703164C8"},  // pin 5, 100 and 200 units
+        {L"DrawerTestPin2", "1B70303030"},  // pin 2, the usual 48 and 48
+        {L"DrawerTestPin0", "1B70303030"},  // any pin but 5 is pin 2
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.name, c.name + wcslen(c.name)));
+        ASSERT_EQ(Open(c.name), 0);
+        ASSERT_EQ(Method(kClaimDevice, {Long(1000)}), 0);
+        ASSERT_EQ(Control("clear"), "OK");
+        EXPECT_EQ(Method(kOpenDrawer), 105) << "not enabled";
+        Enable(true);
+        EXPECT_EQ(Method(kOpenDrawer), 0);
+        EXPECT_EQ(Get(kResultCode), 0);
+        const std::string bytes = Bytes();
+        EXPECT_NE(bytes.find(c.pulse), std::string::npos) << bytes;
+        EXPECT_EQ(bytes.find("1B7031"), bytes.rfind("1B7031")) << "one pulse only: " << bytes;
+        EXPECT_EQ(Method(kClose), 0);
+        EXPECT_EQ(Get(kState), 1);
+    }
+}
+
+TEST_F(DrawerTest, StatusEventsFollowTheKickConnectorWhileTheDrawerPollsByItself) {
+    ASSERT_EQ(Control("status drawer=1"), "OK");  // open: the status byte reads 12
+    OpenClaimEnable(L"DrawerTestPin2");
+    ASSERT_TRUE(PumpUntil([&] { return sink.statusUpdates.size() >= 1; }, 3000));
+    EXPECT_EQ(sink.statusUpdates, (std::vector<long>{1}));
+    EXPECT_EQ(Get(kDrawerOpened), 1);
+    // It asked the printer itself.
+    EXPECT_NE(Bytes().find("100401"), std::string::npos);
+
+    ASSERT_EQ(Control("status drawer=0"), "OK");  // closed: 16
+    ASSERT_TRUE(PumpUntil([&] { return sink.statusUpdates.size() >= 2; }, 3000));
+    EXPECT_EQ(Get(kDrawerOpened), 0);
+    Pump(1200);  // repeated 16: nothing new
+    EXPECT_EQ(sink.statusUpdates, (std::vector<long>{1, 0}));
+
+    // After OpenDrawer the next byte counts as a change even when unchanged.
+    EXPECT_EQ(Method(kOpenDrawer), 0);
+    ASSERT_TRUE(PumpUntil([&] { return sink.statusUpdates.size() >= 3; }, 3000));
+    EXPECT_EQ(sink.statusUpdates, (std::vector<long>{1, 0, 0}));
+
+    // Disabled: no more polling, no more events.
+    Enable(false);
+    Pump(300);
+    ASSERT_EQ(Control("clear"), "OK");
+    ASSERT_EQ(Control("status drawer=1"), "OK");
+    Pump(1200);
+    EXPECT_EQ(Bytes(), "");
+    EXPECT_EQ(sink.statusUpdates.size(), 3u);
+}
+
+TEST_F(DrawerTest, BesideAnEnabledPrinterTheDrawerFollowsItsDecodedStateAndNeverQueries) {
+    // What an enabled printer object of this process publishes.
+    g_printerStatus.printerEnabled = 1;
+    g_printerStatus.drawerState = 0;
+    const std::string connectionsBefore = Control("connections");
+    ASSERT_EQ(Control("clear"), "OK");
+    OpenClaimEnable(L"DrawerTestPin2");
+    Pump(700);
+    EXPECT_TRUE(sink.statusUpdates.empty()) << "closed, as the drawer already believed";
+
+    g_printerStatus.drawerState = 1;
+    ASSERT_TRUE(PumpUntil([&] { return sink.statusUpdates.size() >= 1; }, 2000));
+    EXPECT_EQ(Get(kDrawerOpened), 1);
+    g_printerStatus.drawerState = 0;
+    ASSERT_TRUE(PumpUntil([&] { return sink.statusUpdates.size() >= 2; }, 2000));
+    Pump(600);
+    EXPECT_EQ(sink.statusUpdates, (std::vector<long>{1, 0}));
+
+    EXPECT_EQ(Bytes(), "") << "no DLE EOT 1 of its own";
+    EXPECT_EQ(Control("connections"), connectionsBefore) << "the claim did not connect";
+
+    // The printer released: the drawer polls by itself again.
+    g_printerStatus.printerEnabled = 0;
+    ASSERT_TRUE(PumpUntil([&] { return Bytes().find("100401") != std::string::npos; }, 3000));
+}
+
+TEST_F(DrawerTest, ReleaseAndCloseEndTheClaimAndThePolling) {
+    OpenClaimEnable(L"DrawerTestPin2");
+    EXPECT_EQ(Method(kReleaseDevice), 0);
+    EXPECT_EQ(Get(kClaimed), 0);
+    EXPECT_EQ(Get(kDeviceEnabled), 0) << "released means disabled";
+    EXPECT_EQ(Method(kReleaseDevice), 103) << "not claimed";
+    Pump(300);
+    ASSERT_EQ(Control("clear"), "OK");
+    Pump(1200);
+    EXPECT_EQ(Bytes(), "") << "no polling after release";
+    EXPECT_EQ(Method(kClose), 0);
+    EXPECT_EQ(Get(kResultCode), 101) << "closed";
+}
+
+TEST_F(DrawerTest, HealthAndUnsupportedMethodsAnswerAsTheDeviceClassExpects) {
+    ASSERT_EQ(Open(L"DrawerTestPin2"), 0);
+    EXPECT_EQ(Method(kCheckHealth, {Long(1)}), 0);
+    EXPECT_EQ(GetText(kCheckHealthText), L"Internal HCheck: Complete");
+    EXPECT_EQ(Method(kCheckHealth, {Long(4)}), 106);
+    EXPECT_EQ(GetText(kCheckHealthText), L"[Error]");
+    EXPECT_EQ(Method(kWaitForDrawerClose, {Long(1000), Long(800), Long(100), Long(100)}), 106);
+    EXPECT_EQ(Get(kResultCode), 106);
+    EXPECT_EQ(Get(50), 1);  // CapStatus
+    EXPECT_EQ(Get(52), 1);  // CapStatusMultiDrawerDetect
+    EXPECT_EQ(Get(19), 0) << "OutputID is no drawer property";
+    EXPECT_EQ(Get(kResultCode), 106);
+    EXPECT_EQ(GetText(28), L"Zevere Printer/CashDrawer");
+    // String properties pass through BinaryConversion: nibble, then decimal.
+    SetLong(11, 1);
+    EXPECT_EQ(GetText(29).substr(0, 4), L"5:56");  // "ZV..."
+    SetLong(11, 2);
+    EXPECT_EQ(GetText(29).substr(0, 6), L"090086");
+    SetLong(11, 0);
+    EXPECT_EQ(GetText(29), L"ZV OPOS Service Object");
+}
+
+TEST_F(DrawerTest, MissingSettingsFailTheOpenWithAConfigurationError) {
+    const std::wstring noUses = kServiceOpos + L"CashDrawer\\DrawerTestNoUses";
+    comtest::WriteValue(HKEY_LOCAL_MACHINE, noUses, nullptr, L"TALVERO.OPOS.CashDrawer");
+    for (const wchar_t* value : {L"ConnectPin", L"PulseOnTime", L"PulseOffTime"})
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, noUses, value, L"2");
+    EXPECT_EQ(Open(L"DrawerTestNoUses"), 403);
+
+    // A printer key without IOType falls back to the serial port.
+    const std::wstring bare = kServiceOpos + L"POSPrinter\\DrawerTestBarePrinter";
+    comtest::WriteValue(HKEY_LOCAL_MACHINE, bare, nullptr, L"TALVERO.Opos.Printer");
+    const std::wstring drawer = kServiceOpos + L"CashDrawer\\DrawerTestBare";
+    WriteDrawer(L"DrawerTestBare", L"2", L"48", L"48");
+    comtest::WriteValue(HKEY_LOCAL_MACHINE, drawer, L"Uses", L"DrawerTestBarePrinter");
+    EXPECT_EQ(Open(L"DrawerTestBare"), 0);
+}
+
+// The second process of the claim test: holds the drawer until told to stop.
+TEST_F(DrawerTest, HelperHoldsTheClaim) {
+    if (getenv("ZV_DRAWER_CLAIM_HELPER") == nullptr) GTEST_SKIP() << "run by the claim test only";
+    HANDLE held = OpenEventW(EVENT_MODIFY_STATE, FALSE, kHeldEvent);
+    HANDLE done = OpenEventW(SYNCHRONIZE, FALSE, kDoneEvent);
+    ASSERT_TRUE(held && done);
+    ASSERT_EQ(Open(L"DrawerTestPin2"), 0);
+    ASSERT_EQ(Method(kClaimDevice, {Long(1000)}), 0);
+    SetEvent(held);
+    WaitForSingleObject(done, 20000);
+    EXPECT_EQ(Method(kReleaseDevice), 0);
+    CloseHandle(held);
+    CloseHandle(done);
+}
+
+TEST_F(DrawerTest, TwoProcessesCannotClaimTheSameDrawerAtOnce) {
+    HANDLE held = CreateEventW(nullptr, TRUE, FALSE, kHeldEvent);
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, kDoneEvent);
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=DrawerTest.HelperHoldsTheClaim";
+    SetEnvironmentVariableW(L"ZV_DRAWER_CLAIM_HELPER", L"1");
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    SetEnvironmentVariableW(L"ZV_DRAWER_CLAIM_HELPER", nullptr);
+    ASSERT_EQ(WaitForSingleObject(held, 20000), WAIT_OBJECT_0) << "the helper did not claim";
+
+    ASSERT_EQ(Open(L"DrawerTestPin2"), 0);
+    EXPECT_EQ(Method(kClaimDevice, {Long(200)}), 102);
+    EXPECT_EQ(Get(kClaimed), 0);
+
+    SetEvent(done);
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(pi.hProcess, &exitCode);
+    EXPECT_EQ(exitCode, 0u) << "the helper's own checks";
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(Method(kClaimDevice, {Long(1000)}), 0) << "free once the other process released it";
+    CloseHandle(held);
+    CloseHandle(done);
+}
+
+}  // namespace
