@@ -254,7 +254,8 @@ void CCashDrawer::DeviceEnable(bool enable) {
         Log(LOG_FUNCTION_TRACE, ">>> DeviceCommEnable");
         Log(LOG_FUNCTION_TRACE, "<<< DeviceCommEnable");
         m_flags.fetch_or(DEVFLAG_ENABLED);
-        UpdateEnabledEvents();
+        // Nothing goes out while a freeze holds it.
+        m_eventQueue.SetEnabledEvents(EnabledEventsForFlags(m_flags.load()));
         if (m_window != nullptr) {
             SetTimer(m_window, kPollTimer, kTimerPeriodMs, nullptr);
             SetTimer(m_window, kSecondTimer, kTimerPeriodMs, nullptr);
@@ -262,20 +263,13 @@ void CCashDrawer::DeviceEnable(bool enable) {
     } else if (!enable && enabled) {
         m_eventQueue.SetAllowableEvents(0);
         m_flags.fetch_and(~DEVFLAG_ENABLED);
-        UpdateEnabledEvents();
+        m_eventQueue.SetEnabledEvents(0);
         if (m_window != nullptr) {
             KillTimer(m_window, kPollTimer);
             KillTimer(m_window, kSecondTimer);
         }
         Data("    | Waiting for device to be claimed by other applications...");
     }
-}
-
-void CCashDrawer::UpdateEnabledEvents() {
-    const std::uint32_t flags = m_flags.load();
-    int mask = 0;
-    if (!(flags & (DEVFLAG_FREEZE_EVENTS | DEVFLAG_CO_FROZEN)) && (flags & DEVFLAG_ENABLED)) mask = kAllEvents;
-    m_eventQueue.SetEnabledEvents(mask);
 }
 
 // ---------------------------------------------------------------- status
@@ -434,7 +428,7 @@ HRESULT CCashDrawer::COFreezeEvents(long Freeze, long* pRC) {
             m_flags.fetch_or(DEVFLAG_CO_FROZEN);
         else
             m_flags.fetch_and(~DEVFLAG_CO_FROZEN);
-        UpdateEnabledEvents();
+        FreezeEvents();
         return OPOS_SUCCESS;
     });
 }
@@ -535,7 +529,7 @@ HRESULT CCashDrawer::SetPropertyNumber(long PropIndex, long Number) {
                 m_flags.fetch_or(DEVFLAG_FREEZE_EVENTS);
             else
                 m_flags.fetch_and(~DEVFLAG_FREEZE_EVENTS);
-            UpdateEnabledEvents();
+            FreezeEvents();
             return OPOS_SUCCESS;
         case PIDX_AutoDisable:
             if (Number != 0)

@@ -76,8 +76,6 @@ private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     void DeviceEnable(bool enable);
-    // What the queue may deliver now: everything while enabled and not frozen.
-    void UpdateEnabledEvents();
     void QueueStatusUpdate(int status);
     void HandleStatusUpdateEvent(const OposEvent& event);
     bool HasFlag(std::uint32_t flag) const { return (m_flags.load() & flag) != 0; }

@@ -49,7 +49,8 @@ public:
                           const std::string& logSource, std::string& uses, int& connectPin, int& pulseOffTime,
                           int& pulseOnTime);
 
-    // Recompute the enabled event types after FreezeEvents or COFreezeEvents.
+    // Recompute the enabled event types after FreezeEvents or COFreezeEvents;
+    // thawing an enabled device delivers the status updates it held.
     void FreezeEvents();
     void DataEventEnable(bool enable);
 

@@ -29,6 +29,9 @@ int EnabledEventsForFlags(std::uint32_t flags) {
     if (flags & DEVFLAG_OPEN) mask |= EVENT_RESERVED | EVENT_ERROR;
     if (flags & DEVFLAG_DATA_EVENT_ENABLED) mask |= EVENT_DATA;
     if (flags & DEVFLAG_ASYNC_MODE) mask |= EVENT_OUTPUT_COMPLETE;
+    // Status updates held by a freeze of an enabled device go out once it
+    // thaws, not only after the next enable.
+    if (flags & DEVFLAG_ENABLED) mask |= EVENT_STATUS_UPDATE;
     return mask;
 }
 

@@ -40,8 +40,8 @@ public:
 
 // Enabled event types for a flags word: nothing while frozen by the property
 // or by the Control Object; else error and (reserved) while open, data with
-// DataEventEnabled, output complete with AsyncMode. Status update is left to
-// the next enable.
+// DataEventEnabled, output complete with AsyncMode, status update while
+// enabled.
 int EnabledEventsForFlags(std::uint32_t flags);
 
 class ZV_EXPORT CEventQueue {

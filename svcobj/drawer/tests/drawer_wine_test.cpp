@@ -30,7 +30,8 @@ const wchar_t kHeldEvent[] = L"ZVDrawerTestClaimHeld";
 const wchar_t kDoneEvent[] = L"ZVDrawerTestClaimDone";
 
 // CO dispatch identifiers (standard CashDrawer Control Object).
-constexpr DISPID kCheckHealthText = 13, kClaimed = 14, kDeviceEnabled = 17, kResultCode = 22, kState = 24;
+constexpr DISPID kCheckHealthText = 13, kClaimed = 14, kDeviceEnabled = 17, kFreezeEvents = 18, kResultCode = 22,
+                 kState = 24;
 constexpr DISPID kCheckHealth = 31, kClaimDevice = 32, kClose = 35, kOpen = 37, kReleaseDevice = 38;
 constexpr DISPID kDrawerOpened = 51, kOpenDrawer = 60, kWaitForDrawerClose = 61;
 
@@ -308,6 +309,19 @@ TEST_F(DrawerTest, BesideAnEnabledPrinterTheDrawerFollowsItsDecodedStateAndNever
     // The printer released: the drawer polls by itself again.
     g_printerStatus.printerEnabled = 0;
     ASSERT_TRUE(PumpUntil([&] { return Bytes().find("100401") != std::string::npos; }, 3000));
+}
+
+TEST_F(DrawerTest, AChangeSeenWhileFrozenArrivesOnceWhenTheApplicationThaws) {
+    OpenClaimEnable(L"DrawerTestPin2");
+    ASSERT_TRUE(PumpUntil([&] { return sink.statusUpdates.size() >= 1; }, 3000));  // the first byte: closed
+    SetLong(kFreezeEvents, 1);
+    ASSERT_EQ(Control("status drawer=1"), "OK");
+    Pump(1200);
+    EXPECT_EQ(sink.statusUpdates, (std::vector<long>{0})) << "delivered while frozen";
+    SetLong(kFreezeEvents, 0);
+    ASSERT_TRUE(PumpUntil([&] { return sink.statusUpdates.size() >= 2; }, 2000)) << "held after the thaw";
+    Pump(800);
+    EXPECT_EQ(sink.statusUpdates, (std::vector<long>{0, 1})) << "once";
 }
 
 TEST_F(DrawerTest, ReleaseAndCloseEndTheClaimAndThePolling) {

@@ -334,9 +334,30 @@ TEST(EventQueue, EnabledTypesFollowTheFlagsWord) {
         {DEVFLAG_DATA_EVENT_ENABLED | DEVFLAG_ASYNC_MODE, EVENT_DATA | EVENT_OUTPUT_COMPLETE},
         {DEVFLAG_OPEN | DEVFLAG_DATA_EVENT_ENABLED | DEVFLAG_FREEZE_EVENTS, 0},
         {DEVFLAG_OPEN | DEVFLAG_ASYNC_MODE | DEVFLAG_CO_FROZEN, 0},
-        {DEVFLAG_OPEN | DEVFLAG_ENABLED | DEVFLAG_CLAIMED, EVENT_RESERVED | EVENT_ERROR},
+        {DEVFLAG_OPEN | DEVFLAG_ENABLED | DEVFLAG_CLAIMED, EVENT_RESERVED | EVENT_ERROR | EVENT_STATUS_UPDATE},
+        {DEVFLAG_OPEN | DEVFLAG_ENABLED | DEVFLAG_CLAIMED | DEVFLAG_FREEZE_EVENTS, 0},
+        {DEVFLAG_OPEN | DEVFLAG_ENABLED | DEVFLAG_CO_FROZEN, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(EnabledEventsForFlags(c.flags), c.mask) << std::hex << c.flags;
+}
+
+// FreezeEvents TRUE, then FALSE on an enabled device: what was held while
+// frozen is delivered once it thaws, in order, each event once.
+TEST_F(QueueFixture, StatusUpdatesHeldByAFreezeOfAnEnabledDeviceGoOutWhenItThaws) {
+    const std::uint32_t enabled = DEVFLAG_OPEN | DEVFLAG_CLAIMED | DEVFLAG_ENABLED;
+    queue.SetEnabledEvents(EnabledEventsForFlags(enabled | DEVFLAG_FREEZE_EVENTS));
+    queue.QueueEvent(Event(EVENT_STATUS_UPDATE, 11));
+    queue.QueueEvent(Event(EVENT_STATUS_UPDATE, 12));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(target.Seen().empty()) << "delivered while frozen";
+    queue.SetEnabledEvents(EnabledEventsForFlags(enabled));
+    ASSERT_TRUE(target.WaitFor(2));
+    std::this_thread::sleep_for(50ms);
+    const std::vector<OposEvent> seen = target.Seen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].value1, 11);
+    EXPECT_EQ(seen[1].value1, 12);
+    EXPECT_EQ(queue.GetEventCount(EVENT_STATUS_UPDATE), 0);
 }
 
 }  // namespace

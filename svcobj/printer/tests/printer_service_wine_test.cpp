@@ -35,7 +35,7 @@ const wchar_t kSerialPort[] = L"COM45";  // the virtual printer's serial line (c
 
 // Standard POSPrinter Control Object DISPIDs the stand-in serves.
 constexpr DISPID kBinaryConversion = 11, kCheckHealthText = 13, kClaimed = 14, kDeviceEnabled = 17,
-                 kPowerNotify = 20, kResultCode = 22, kState = 24, kDeviceName = 28, kCheckHealth = 31,
+                 kFreezeEvents = 18, kPowerNotify = 20, kResultCode = 22, kState = 24, kDeviceName = 28, kCheckHealth = 31,
                  kClaim = 32, kClose = 35, kOpen = 37, kRelease = 38, kCharacterSet = 100, kMapMode = 116,
                  kRecLineWidth = 125, kPageModePrintDirection = 201;
 constexpr DISPID kStatusUpdateEvent = 5;
@@ -318,6 +318,27 @@ TEST_F(PrinterService, AnEthernetPrinterReportsItsStateAndEachChangeOnce) {
     EXPECT_EQ(app.Method(kRelease), 0);
     EXPECT_EQ(g_printerStatus.printerEnabled.load(), 0);
     EXPECT_EQ(app.Method(kRelease), 103);
+    EXPECT_EQ(app.Method(kClose), 0);
+}
+
+TEST_F(PrinterService, AChangeSeenWhileFrozenArrivesOnceWhenTheApplicationThaws) {
+    PrinterApp app;
+    ASSERT_EQ(app.Open(kNetPrinter), 0);
+    ASSERT_EQ(app.Claim(1000), 0);
+    ASSERT_EQ(app.Put(kDeviceEnabled, 1), 0);
+    ASSERT_TRUE(WaitForEvents(app, 2));
+    Pump(600);
+    ASSERT_EQ(app.events.statusUpdates, (std::vector<long>{12, 26}));
+
+    EXPECT_EQ(app.Put(kFreezeEvents, 1), 0);
+    ASSERT_EQ(vprinter::Control("status cover=1"), "OK");
+    Pump(1500);  // polled three times
+    EXPECT_EQ(app.events.statusUpdates.size(), 2u) << "delivered while frozen";
+    EXPECT_EQ(app.Put(kFreezeEvents, 0), 0);
+    ASSERT_TRUE(WaitForEvents(app, 3)) << "held after the thaw";
+    Pump(1200);
+    EXPECT_EQ(app.events.statusUpdates, (std::vector<long>{12, 26, 11})) << "once";
+    EXPECT_EQ(app.Put(kDeviceEnabled, 0), 0);
     EXPECT_EQ(app.Method(kClose), 0);
 }
 

@@ -1,0 +1,233 @@
+// The cash drawer beside an enabled printer object of the same process, both
+// opened through the stand-in Control Objects, the drawer's Uses naming the
+// printer's entry, over TCP to the virtual printer ctest starts for this test.
+// The printer polls; the drawer must neither connect nor ask on its own, and
+// must follow the state the printer decoded.
+#include <winsock2.h>
+#include <windows.h>
+#include <cguid.h>
+#include <initguid.h>
+#include <ole2.h>
+#include <olectl.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "standin_co_h.h"
+#include "svcobj/com/tests/com_test_support.h"
+#include "tests/support/vprinter_control.h"
+
+namespace {
+
+const std::wstring kServiceOpos = L"SOFTWARE\\OLEforRetail\\ServiceOPOS\\";
+const wchar_t kPrinter[] = L"ZVBesidePrinter";
+const wchar_t kDrawer[] = L"ZVBesideDrawer";
+
+// Standard Control Object DISPIDs, common to both device classes.
+constexpr DISPID kDeviceEnabled = 17, kClaim = 32, kClose = 35, kOpen = 37;
+constexpr DISPID kStatusUpdateEvent = 5;
+constexpr DISPID kOpenDrawer = 60;
+
+std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+// Runs the thread's messages (both objects' timers, their events) until done().
+bool Pump(int ms, const std::function<bool()>& done = [] { return false; }) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left.count()), QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    return true;
+}
+
+VARIANT Long(long value) {
+    VARIANT v;
+    VariantInit(&v);
+    V_VT(&v) = VT_I4;
+    V_I4(&v) = value;
+    return v;
+}
+
+// One application's Control Object of either class and the status updates it fired.
+class App : public IDispatch {
+public:
+    App(REFCLSID clsid, REFIID events) : m_events(events) {
+        EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IDispatch, reinterpret_cast<void**>(&co)), S_OK);
+        IConnectionPointContainer* container = nullptr;
+        if (co && SUCCEEDED(co->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)))) {
+            container->FindConnectionPoint(events, &point);
+            container->Release();
+            if (point) point->Advise(this, &cookie);
+        }
+    }
+    ~App() {
+        if (co) Method(kClose);
+        if (point) {
+            point->Unadvise(cookie);
+            point->Release();
+        }
+        if (co) co->Release();
+    }
+
+    long Method(DISPID id, std::vector<VARIANT> args = {}) {
+        std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+        DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+        VARIANT answer;
+        VariantInit(&answer);
+        co->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &answer, nullptr, nullptr);
+        const long rc = V_VT(&answer) == VT_I4 ? V_I4(&answer) : -12345;
+        VariantClear(&answer);
+        return rc;
+    }
+    long Open(const wchar_t* name) {
+        VARIANT arg;
+        V_VT(&arg) = VT_BSTR;
+        V_BSTR(&arg) = SysAllocString(name);
+        const long rc = Method(kOpen, {arg});
+        SysFreeString(V_BSTR(&arg));
+        return rc;
+    }
+    void Put(DISPID id, long value) {
+        VARIANT arg = Long(value);
+        DISPID named = DISPID_PROPERTYPUT;
+        DISPPARAMS params{&arg, &named, 1, 1};
+        co->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr);
+    }
+    long Get(DISPID id) {
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        VARIANT answer;
+        VariantInit(&answer);
+        co->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &answer, nullptr, nullptr);
+        if (V_VT(&answer) == VT_BOOL) return V_BOOL(&answer) != VARIANT_FALSE ? 1 : 0;
+        VariantChangeType(&answer, &answer, 0, VT_I4);
+        return V_I4(&answer);
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, m_events)) {
+            *ppv = static_cast<IDispatch*>(this);
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
+                                     UINT*) override {
+        if (id == kStatusUpdateEvent && params->cArgs >= 1)
+            statusUpdates.push_back(V_I4(&params->rgvarg[params->cArgs - 1]));
+        return S_OK;
+    }
+
+    IDispatch* co = nullptr;
+    std::vector<long> statusUpdates;
+
+private:
+    IID m_events;
+    IConnectionPoint* point = nullptr;
+    DWORD cookie = 0;
+};
+
+// Hex of the printer's record split into its frames: what is left once every
+// poll of the printer object (DLE EOT 1 and DLE EOT 2 in one write) is taken
+// out, byte-aligned. pollCount receives the number of polls removed.
+std::string WithoutPrinterPolls(const std::string& hex, int& pollCount) {
+    const std::string poll = "100401100402";
+    std::string rest;
+    pollCount = 0;
+    for (size_t i = 0; i < hex.size();) {
+        if (hex.compare(i, poll.size(), poll) == 0) {
+            ++pollCount;
+            i += poll.size();
+        } else {
+            rest += hex.substr(i, 2);
+            i += 2;
+        }
+    }
+    return rest;
+}
+
+// Printer connections accepted so far (the channel connects once per exchange).
+int Connections() {
+    const std::string answer = vprinter::Control("connections");
+    return answer.size() > 3 ? std::atoi(answer.c_str() + 3) : -1;
+}
+
+class DrawerBesidePrinter : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(getenv("ZV_PRINTER_ADDR"), nullptr) << "run through tests/with-vprinter.sh";
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        const std::wstring printerKey = kServiceOpos + L"POSPrinter\\" + kPrinter;
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, printerKey, nullptr, L"TALVERO.Opos.Printer");
+        for (const auto& value : std::vector<std::pair<const wchar_t*, std::wstring>>{
+                 {L"Model", L"TM80"},
+                 {L"CodePage", L"437"},
+                 {L"PaperType", L"80"},
+                 {L"IOType", L"ENet"},
+                 {L"EthIPAddr", Widen(vprinter::Address())}})
+            comtest::WriteValue(HKEY_LOCAL_MACHINE, printerKey, value.first, value.second);
+        const std::wstring drawerKey = kServiceOpos + L"CashDrawer\\" + kDrawer;
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, drawerKey, nullptr, L"TALVERO.OPOS.CashDrawer");
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, drawerKey, L"Uses", kPrinter);
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, drawerKey, L"ConnectPin", L"2");
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, drawerKey, L"PulseOnTime", L"48");
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, drawerKey, L"PulseOffTime", L"48");
+        ASSERT_EQ(vprinter::Control("status cover=0 paper=ok drawer=0 online=1 error=0"), "OK");
+    }
+    void TearDown() override { CoUninitialize(); }
+};
+
+TEST_F(DrawerBesidePrinter, TheDrawerFollowsThePrinterWithoutConnectingOrAskingItself) {
+    App printer(CLSID_OPOSPOSPrinter, DIID__IOPOSPOSPrinterEvents);
+    ASSERT_EQ(printer.Open(kPrinter), 0);
+    ASSERT_EQ(printer.Method(kClaim, {Long(1000)}), 0);
+    printer.Put(kDeviceEnabled, 1);  // a network printer: 4 s
+    ASSERT_EQ(printer.Get(kDeviceEnabled), 1);
+    const std::string connections = vprinter::Control("connections");
+
+    App drawer(CLSID_OPOSCashDrawer, DIID__IOPOSCashDrawerEvents);
+    ASSERT_EQ(drawer.Open(kDrawer), 0);
+    ASSERT_EQ(drawer.Method(kClaim, {Long(1000)}), 0);
+    EXPECT_EQ(vprinter::Control("connections"), connections) << "the claim opened a connection of its own";
+    drawer.Put(kDeviceEnabled, 1);
+    ASSERT_EQ(drawer.Get(kDeviceEnabled), 1);
+    ASSERT_EQ(vprinter::Control("clear"), "OK");
+    const int connectionsAtClear = Connections();
+    Pump(700);
+    EXPECT_TRUE(drawer.statusUpdates.empty()) << "closed, as the drawer already believed";
+
+    ASSERT_EQ(vprinter::Control("status drawer=1"), "OK");
+    ASSERT_TRUE(Pump(3000, [&] { return !drawer.statusUpdates.empty(); }));
+    Pump(1200);  // more polls of the same state
+    EXPECT_EQ(drawer.statusUpdates, (std::vector<long>{1})) << "DRAWEROPEN once";
+    ASSERT_EQ(vprinter::Control("status drawer=0"), "OK");
+    ASSERT_TRUE(Pump(3000, [&] { return drawer.statusUpdates.size() >= 2; }));
+    Pump(1200);
+    EXPECT_EQ(drawer.statusUpdates, (std::vector<long>{1, 0})) << "DRAWERCLOSED once";
+
+    EXPECT_EQ(drawer.Method(kOpenDrawer), 0);
+    Pump(700);
+    // Everything but the printer object's own polls is the drawer's one pulse.
+    int polls = 0;
+    const std::string rest = WithoutPrinterPolls(vprinter::Bytes(), polls);
+    EXPECT_GE(polls, 8) << "the printer object kept polling";
+    EXPECT_EQ(rest, "1B70303030") << "the drawer sent something besides its pulse";
+    // The channel connects once per exchange: one per poll, one for the pulse.
+    EXPECT_EQ(Connections() - connectionsAtClear, polls + 1);
+    EXPECT_EQ(drawer.statusUpdates, (std::vector<long>{1, 0})) << "the pulse alone changes nothing seen";
+}
+
+}  // namespace
