@@ -555,8 +555,10 @@ void ZevereCOposPrinter::DeviceEnable(bool enable) {
             SleepMs(4000);
         }
         m_eventQueue.SetAllowableEvents(31);
-        m_eventQueue.SetEnabledEvents(28);
-        if (HasFlag(m_flags, DEVFLAG_DATA_EVENT_ENABLED)) {
+        // A freeze set before the enable holds the first poll's events too.
+        const bool frozen = HasFlag(m_flags, DEVFLAG_FREEZE_EVENTS) || HasFlag(m_flags, DEVFLAG_CO_FROZEN);
+        m_eventQueue.SetEnabledEvents(frozen ? 0 : 28);
+        if (!frozen && HasFlag(m_flags, DEVFLAG_DATA_EVENT_ENABLED)) {
             m_eventQueue.SetEnabledEvents(m_eventQueue.GetEnabledEvents() | EVENT_DATA);
         }
         if (DeviceCommEnable(true)) {

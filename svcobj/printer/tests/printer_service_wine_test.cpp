@@ -325,7 +325,12 @@ TEST_F(PrinterService, AChangeSeenWhileFrozenArrivesOnceWhenTheApplicationThaws)
     PrinterApp app;
     ASSERT_EQ(app.Open(kNetPrinter), 0);
     ASSERT_EQ(app.Claim(1000), 0);
+    // Frozen before the enable: the first poll's events wait for the thaw too.
+    EXPECT_EQ(app.Put(kFreezeEvents, 1), 0);
     ASSERT_EQ(app.Put(kDeviceEnabled, 1), 0);
+    Pump(1500);
+    EXPECT_TRUE(app.events.statusUpdates.empty()) << "delivered while frozen at enable";
+    EXPECT_EQ(app.Put(kFreezeEvents, 0), 0);
     ASSERT_TRUE(WaitForEvents(app, 2));
     Pump(600);
     ASSERT_EQ(app.events.statusUpdates, (std::vector<long>{12, 26}));
