@@ -401,15 +401,7 @@ HRESULT CCashDrawer::WaitForDrawerClose(long BeepTimeout, long BeepFrequency, lo
 HRESULT CCashDrawer::CheckHealth(long Level, long* pRC) {
     return Call("CheckHealth", pRC, [&]() -> long {
         Data("    | Level: " + NumToString(Level));
-        switch (Level) {
-        case 1: m_checkHealthText = "Internal HCheck: Complete"; return OPOS_SUCCESS;
-        case 2: m_checkHealthText = "External HCheck: Complete"; return OPOS_SUCCESS;
-        case 3: m_checkHealthText = "Interactive HCheck: Complete"; return OPOS_SUCCESS;
-        default:
-            Warn("Warning: Invalid CheckHealth level specified.");
-            m_checkHealthText = "[Error]";
-            return OPOS_E_ILLEGAL;
-        }
+        return RunCheckHealth(Level);
     });
 }
 

@@ -89,5 +89,4 @@ private:
     int m_pulseOffTime = 48;
     bool m_drawerOpened = false;
     std::uint8_t m_previousStatus = 0;  // first status byte seen last
-    std::string m_checkHealthText;
 };

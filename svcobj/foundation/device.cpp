@@ -3,6 +3,7 @@
 #include "svcobj/foundation/errors.h"
 #include "svcobj/foundation/log.h"
 #include "svcobj/foundation/numtext.h"
+#include "svcobj/foundation/opos_codes.h"
 #include "svcobj/foundation/registry_values.h"
 #include "svcobj/foundation/service_registry.h"
 #include "svcobj/printer/cmd.h"
@@ -60,6 +61,18 @@ int CDevice::CreateReportChannel() {
     // Printers need a moment after the port opens before they take commands.
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     return result;
+}
+
+long CDevice::RunCheckHealth(long level) {
+    static const char* const kComplete[] = {"Internal HCheck: Complete", "External HCheck: Complete",
+                                            "Interactive HCheck: Complete"};
+    if (level >= 1 && level <= 3) {
+        m_checkHealthText = kComplete[level - 1];
+        return OPOS_SUCCESS;
+    }
+    g_fileLog.Log(LOG_WARNINGS, m_logSource, "Warning: Invalid CheckHealth level specified.");
+    m_checkHealthText = "[Error]";
+    return OPOS_E_ILLEGAL;
 }
 
 int CDevice::SendCommands() { return SendCommands(*m_pCmd); }

@@ -92,6 +92,11 @@ public:
     // Pending commands of the print methods; held while a deferred mode is on.
     std::unique_ptr<EscCmd> m_pCmd;
 
+    // CheckHealth of both objects: levels 1 to 3 complete at once (the
+    // printer has no self-test to run); any other level is 106.
+    long RunCheckHealth(long level);
+    std::string m_checkHealthText;
+
 protected:
     // Source of the lines CDevice writes for the object (its class name).
     std::string m_logSource = "CDevice";

@@ -131,7 +131,6 @@ private:
     PrinterStatusDecoder m_statusDecoder;
 
     // Properties (the flags word holds the boolean ones).
-    std::string m_checkHealthText;
     std::string m_deviceDescription;
     std::string m_deviceName;
     std::string m_errorString;
