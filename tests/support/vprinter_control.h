@@ -23,6 +23,9 @@ inline std::string Control(const std::string& command) {
     address.sin_family = AF_INET;
     address.sin_port = htons(9101);
     inet_pton(AF_INET, Address().c_str(), &address.sin_addr);
+    // A printer that stops answering fails the test instead of hanging it.
+    const DWORD timeout = 3000;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
     std::string answer;
     if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
         const std::string line = command + "\n";

@@ -21,6 +21,7 @@
 #include "standin_co_h.h"
 #include "svcobj/com/tests/com_test_support.h"
 #include "svcobj/foundation/comm_arbiter.h"
+#include "tests/support/vprinter_control.h"
 
 namespace {
 
@@ -101,7 +102,6 @@ protected:
             Method(kClose);
             co->Release();
         }
-        if (control != INVALID_SOCKET) closesocket(control);
         WSACleanup();
         CoUninitialize();
     }
@@ -115,29 +115,8 @@ protected:
         comtest::WriteValue(HKEY_LOCAL_MACHINE, key, L"PulseOffTime", off);
     }
 
-    // One line to the printer's control channel, its one-line answer.
-    std::string Control(const std::string& line) {
-        if (control == INVALID_SOCKET) {
-            control = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-            sockaddr_in sa{};
-            sa.sin_family = AF_INET;
-            sa.sin_port = htons(9101);
-            inet_pton(AF_INET, host.c_str(), &sa.sin_addr);
-            DWORD timeout = 3000;
-            setsockopt(control, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
-            if (connect(control, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return "no control channel";
-        }
-        send(control, (line + "\n").data(), static_cast<int>(line.size() + 1), 0);
-        std::string reply;
-        char c;
-        while (recv(control, &c, 1, 0) == 1 && c != '\n') reply += c;
-        return reply;
-    }
-    // The hex of every byte received since the last "clear".
-    std::string Bytes() {
-        const std::string reply = Control("bytes");
-        return reply.size() > 3 ? reply.substr(3) : std::string();
-    }
+    std::string Control(const std::string& line) { return vprinter::Control(line); }
+    std::string Bytes() { return vprinter::Bytes(); }
 
     // Runs the thread's messages (timers, events from the delivery thread).
     static void Pump(int ms) {
@@ -222,7 +201,6 @@ protected:
     }
 
     std::string host;
-    SOCKET control = INVALID_SOCKET;
     IDispatch* co = nullptr;
     IConnectionPoint* point = nullptr;
     DWORD cookie = 0;

@@ -11,36 +11,14 @@
 #include <string>
 
 #include "svcobj/transport/direct_connection.h"
+#include "tests/support/vprinter_control.h"
 
 namespace {
 
 const unsigned char kStatusQuery[] = {0x10, 0x04, 0x01};
 
-std::string PrinterAddress() {
-    const char* address = std::getenv("ZV_PRINTER_ADDR");
-    return address ? address : "127.0.0.10";
-}
-
-// One line to the printer's control channel, one line back.
-std::string Control(const std::string& command) {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(9101);
-    inet_pton(AF_INET, PrinterAddress().c_str(), &address.sin_addr);
-    std::string answer;
-    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        std::string line = command + "\n";
-        send(s, line.data(), static_cast<int>(line.size()), 0);
-        char c;
-        while (recv(s, &c, 1, 0) == 1 && c != '\n') answer += c;
-    }
-    closesocket(s);
-    WSACleanup();
-    return answer;
-}
+std::string PrinterAddress() { return vprinter::Address("127.0.0.10"); }
+using vprinter::Control;
 
 int Connections() { return std::atoi(Control("connections").substr(3).c_str()); }
 
