@@ -84,6 +84,14 @@ test_all() {
   (cd "$BUILD/x64" && ctest --output-on-failure -j "$JOBS")
 }
 
+# A few Windows tests of the existing x64 build, for working on one part:
+# ./run.sh wine-ctest -R printer_
+wine_ctest() {
+  cmake --build "$BUILD/x64" -j "$JOBS"
+  wine_prefix
+  (cd "$BUILD/x64" && ctest --output-on-failure "$@")
+}
+
 demo() {
   build
   wine_prefix
@@ -103,5 +111,6 @@ case "${1:-}" in
   test) test_all ;;
   demo) demo ;;
   bench) bench ;;
-  *) echo "usage: $0 setup|build|test|demo|bench" >&2; exit 2 ;;
+  wine-ctest) shift; wine_ctest "$@" ;;
+  *) echo "usage: $0 setup|build|test|demo|bench|wine-ctest [ctest options]" >&2; exit 2 ;;
 esac

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "svcobj/com/bstr_text.h"
 #include "svcobj/foundation/device_flags.h"
 #include "svcobj/foundation/errors.h"
 #include "svcobj/foundation/log.h"
@@ -30,25 +31,8 @@ void Log(int level, const std::string& line) { g_fileLog.Log(level, kSource, lin
 void Data(const std::string& line) { Log(LOG_FUNCTION_DATA, line); }
 void Warn(const std::string& line) { Log(LOG_WARNINGS, line); }
 
-std::string Narrow(BSTR text) {
-    if (text == nullptr) return std::string();
-    const int wide = static_cast<int>(SysStringLen(text));
-    if (wide == 0) return std::string();
-    const int length = WideCharToMultiByte(CP_ACP, 0, text, wide, nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<size_t>(length > 0 ? length : 0), '\0');
-    if (length > 0) WideCharToMultiByte(CP_ACP, 0, text, wide, &result[0], length, nullptr, nullptr);
-    return result;
-}
-
-BSTR Wide(const std::string& text) {
-    const int length = text.empty() ? 0
-                                    : MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                                          nullptr, 0);
-    BSTR result = SysAllocStringLen(nullptr, static_cast<UINT>(length));
-    if (result == nullptr) throw std::bad_alloc();
-    if (length > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), result, length);
-    return result;
-}
+using zvcom::AnsiFromBstr;
+using zvcom::BstrFromAnsi;
 
 std::string Hex(const std::string& bytes) {
     static const char digits[] = "0123456789ABCDEF";
@@ -153,8 +137,8 @@ LRESULT CALLBACK CCashDrawer::WindowProc(HWND window, UINT message, WPARAM wPara
 
 HRESULT CCashDrawer::OpenService(BSTR DeviceClass, BSTR DeviceName, IDispatch* pDispatch, long* pRC) {
     return Call("OpenService", pRC, [&]() -> long {
-        const std::string deviceClass = Narrow(DeviceClass);
-        const std::string deviceName = Narrow(DeviceName);
+        const std::string deviceClass = AnsiFromBstr(DeviceClass);
+        const std::string deviceName = AnsiFromBstr(DeviceName);
         Data(std::string(60, '-'));
         Data("    | DeviceClass: " + deviceClass);
         Data("    | DeviceName: " + deviceName);
@@ -439,7 +423,7 @@ HRESULT CCashDrawer::GetOpenResult(long* pRC) {
 
 HRESULT CCashDrawer::ResetStatistics(BSTR StatisticsBuffer, long* pRC) {
     return Call("ResetStatistics", pRC, [&]() -> long {
-        const std::string text = Narrow(StatisticsBuffer);
+        const std::string text = AnsiFromBstr(StatisticsBuffer);
         Data("    | statisticsBuffer = " + text);
         Data("    | String: " + text);
         return OPOS_SUCCESS;
@@ -448,7 +432,7 @@ HRESULT CCashDrawer::ResetStatistics(BSTR StatisticsBuffer, long* pRC) {
 
 HRESULT CCashDrawer::RetrieveStatistics(BSTR* pStatisticsBuffer, long* pRC) {
     return Call("RetrieveStatistics", pRC, [&]() -> long {
-        const std::string text = pStatisticsBuffer != nullptr ? Narrow(*pStatisticsBuffer) : std::string();
+        const std::string text = pStatisticsBuffer != nullptr ? AnsiFromBstr(*pStatisticsBuffer) : std::string();
         Data("    | statisticsBuffer = " + text);
         Data("    | String: " + text);
         return OPOS_SUCCESS;
@@ -457,7 +441,7 @@ HRESULT CCashDrawer::RetrieveStatistics(BSTR* pStatisticsBuffer, long* pRC) {
 
 HRESULT CCashDrawer::UpdateStatistics(BSTR StatisticsBuffer, long* pRC) {
     return Call("UpdateStatistics", pRC, [&]() -> long {
-        const std::string text = Narrow(StatisticsBuffer);
+        const std::string text = AnsiFromBstr(StatisticsBuffer);
         Data("    | statisticsBuffer = " + text);
         Data("    | String: " + text);
         ResultCodeExtended = 0;
@@ -568,7 +552,7 @@ HRESULT CCashDrawer::GetPropertyString(long PropIndex, BSTR* pString) {
             rc = OPOS_E_ILLEGAL;
             break;
         }
-        BSTR result = Wide(EncodeBinary(text, m_flags.load()));
+        BSTR result = BstrFromAnsi(EncodeBinary(text, m_flags.load()));
         SysFreeString(*pString);
         *pString = result;
         return rc;

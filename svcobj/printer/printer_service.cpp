@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "svcobj/com/bstr_text.h"
 #include "svcobj/foundation/errors.h"
 #include "svcobj/foundation/log.h"
 #include "svcobj/foundation/numtext.h"
@@ -14,6 +15,7 @@
 #include "svcobj/printer/binary_conversion.h"
 #include "svcobj/printer/cmd.h"
 #include "svcobj/printer/config_packet.h"
+#include "svcobj/printer/opos_ptr.h"
 #include "svcobj/printer/stored_bitmaps.h"
 #include "svcobj/transport/direct_connection.h"
 #include "svcobj/transport/discovery.h"
@@ -34,25 +36,8 @@ void Trace(const std::string& line) { Log(LOG_FUNCTION_TRACE, line); }
 void Data(const std::string& line) { Log(LOG_FUNCTION_DATA, line); }
 void Warn(const std::string& line) { Log(LOG_WARNINGS, line); }
 
-std::string Narrow(BSTR text) {
-    if (text == nullptr) return {};
-    const int wideLength = static_cast<int>(SysStringLen(text));
-    if (wideLength == 0) return {};
-    const int length = WideCharToMultiByte(CP_ACP, 0, text, wideLength, nullptr, 0, nullptr, nullptr);
-    std::string out(length > 0 ? length : 0, '\0');
-    if (length > 0) WideCharToMultiByte(CP_ACP, 0, text, wideLength, &out[0], length, nullptr, nullptr);
-    return out;
-}
-
-BSTR Wide(const std::string& text) {
-    const int length = text.empty() ? 0
-                                    : MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                                          nullptr, 0);
-    BSTR result = SysAllocStringLen(nullptr, length);
-    if (result == nullptr) throw std::bad_alloc();
-    if (length > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), result, length);
-    return result;
-}
+using zvcom::AnsiFromBstr;
+using zvcom::BstrFromAnsi;
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -312,6 +297,7 @@ long ZevereCOposPrinter::SendCharacterSet(long characterSet) {
 ZevereCOposPrinter::ZevereCOposPrinter() {
     m_logSource = kSource;
     m_eventQueue.SetTarget(this);
+    m_parser.SetStoredBitmaps(g_storedBitmaps.Lookup());
 }
 
 ZevereCOposPrinter::~ZevereCOposPrinter() {
@@ -586,8 +572,8 @@ void ZevereCOposPrinter::DeviceEnable(bool enable) {
 // Lifecycle.
 
 HRESULT ZevereCOposPrinter::OpenService(BSTR DeviceClass, BSTR DeviceName, IDispatch* pDispatch, long* pRC) {
-    const std::string deviceClass = Narrow(DeviceClass);
-    const std::string deviceName = Narrow(DeviceName);
+    const std::string deviceClass = AnsiFromBstr(DeviceClass);
+    const std::string deviceName = AnsiFromBstr(DeviceName);
     // The log settings come first, so that this call's own lines follow them.
     try {
         CServiceRegistry registry(deviceClass, deviceName);
@@ -796,21 +782,21 @@ HRESULT ZevereCOposPrinter::COFreezeEvents(long Freeze, long* pRC) {
 
 HRESULT ZevereCOposPrinter::ResetStatistics(BSTR StatisticsBuffer, long* pRC) {
     return Call("ResetStatistics", pRC, [&]() -> long {
-        Data("    | statisticsBuffer = " + Narrow(StatisticsBuffer));
+        Data("    | statisticsBuffer = " + AnsiFromBstr(StatisticsBuffer));
         return OPOS_SUCCESS;
     });
 }
 
 HRESULT ZevereCOposPrinter::RetrieveStatistics(BSTR* pStatisticsBuffer, long* pRC) {
     return Call("RetrieveStatistics", pRC, [&]() -> long {
-        Data("    | String: " + (pStatisticsBuffer != nullptr ? Narrow(*pStatisticsBuffer) : std::string()));
+        Data("    | String: " + (pStatisticsBuffer != nullptr ? AnsiFromBstr(*pStatisticsBuffer) : std::string()));
         return OPOS_SUCCESS;
     });
 }
 
 HRESULT ZevereCOposPrinter::UpdateStatistics(BSTR StatisticsBuffer, long* pRC) {
     return Call("UpdateStatistics", pRC, [&]() -> long {
-        Data("    | statisticsBuffer = " + Narrow(StatisticsBuffer));
+        Data("    | statisticsBuffer = " + AnsiFromBstr(StatisticsBuffer));
         ResultCodeExtended = 0;
         return OPOS_E_ILLEGAL;
     });
@@ -834,7 +820,7 @@ int ZevereCOposPrinter::BinaryConversionMode() const {
 }
 
 std::string ZevereCOposPrinter::InputText(BSTR text) const {
-    return DecodeBinaryConversion(Narrow(text), BinaryConversionMode());
+    return DecodeBinaryConversion(AnsiFromBstr(text), BinaryConversionMode());
 }
 
 HRESULT ZevereCOposPrinter::GetPropertyNumber(long PropIndex, long* pNumber) {
@@ -923,7 +909,7 @@ HRESULT ZevereCOposPrinter::GetPropertyString(long PropIndex, BSTR* pString) {
             break;
         }
         text = EncodeBinaryConversion(text, BinaryConversionMode());
-        BSTR result = Wide(text);
+        BSTR result = BstrFromAnsi(text);
         SysFreeString(*pString);
         *pString = result;
         Data("    | String: " + NameControlCharacters(text));
@@ -935,7 +921,7 @@ HRESULT ZevereCOposPrinter::SetPropertyString(long PropIndex, BSTR String) {
     ResultCode = 0;
     ResultCodeExtended = 0;
     return zvcom::OposCallTraced(kSource, "SetPropertyString", "", ResultCode, nullptr, [&]() -> long {
-        const std::string text = Narrow(String);
+        const std::string text = AnsiFromBstr(String);
         Data("    | PropIndex: " + NumToString(PropIndex));
         Data("    | String: " + text);
         switch (PropIndex) {
@@ -947,37 +933,59 @@ HRESULT ZevereCOposPrinter::SetPropertyString(long PropIndex, BSTR String) {
 }
 
 // ---------------------------------------------------------------------------
-// Print methods: answered by the later printer work.
+// What every print method shares.
 
 HRESULT ZevereCOposPrinter::NotServedYet(const char* name, long* pRC) {
     return Call(name, pRC, [] { return OPOS_E_NOSERVICE; });
 }
 
-HRESULT ZevereCOposPrinter::BeginInsertion(long, long* pRC) { return NotServedYet("BeginInsertion", pRC); }
-HRESULT ZevereCOposPrinter::BeginRemoval(long, long* pRC) { return NotServedYet("BeginRemoval", pRC); }
-HRESULT ZevereCOposPrinter::CutPaper(long, long* pRC) { return NotServedYet("CutPaper", pRC); }
-HRESULT ZevereCOposPrinter::EndInsertion(long* pRC) { return NotServedYet("EndInsertion", pRC); }
-HRESULT ZevereCOposPrinter::EndRemoval(long* pRC) { return NotServedYet("EndRemoval", pRC); }
-HRESULT ZevereCOposPrinter::PrintBarCode(long, BSTR, long, long, long, long, long, long* pRC) {
-    return NotServedYet("PrintBarCode", pRC);
+bool ZevereCOposPrinter::Claimed() const { return HasFlag(m_flags, DEVFLAG_CLAIMED); }
+bool ZevereCOposPrinter::Enabled() const { return HasFlag(m_flags, DEVFLAG_ENABLED); }
+
+int ZevereCOposPrinter::AppendPrintPrefix(Cmd& commands, bool sendNow) const {
+    const int characterSet = static_cast<int>(CharacterSet);
+    int rc = 0;
+    if (sendNow) rc |= commands.SelectPeripheral(1);
+    rc |= commands.SetJustification(0);
+    rc |= commands.SetLeftMargin(0, 0);
+    rc |= commands.SetUpsideDown(m_rotation.rotation == PTR_RP_ROTATE180 ? 1 : 0);
+    rc |= commands.SelectCharacterMode(characterSet);
+    rc |= commands.SelectCodeTable(characterSet & 0xFF);
+    rc |= commands.SetCharacterSize(0);
+    rc |= commands.SetLineSpacing(30);
+    return rc == 0 ? OPOS_SUCCESS : OPOS_E_FAILURE;
 }
-HRESULT ZevereCOposPrinter::PrintBitmap(long, BSTR, long, long, long* pRC) { return NotServedYet("PrintBitmap", pRC); }
-HRESULT ZevereCOposPrinter::PrintImmediate(long, BSTR, long* pRC) { return NotServedYet("PrintImmediate", pRC); }
-HRESULT ZevereCOposPrinter::PrintNormal(long, BSTR, long* pRC) { return NotServedYet("PrintNormal", pRC); }
-HRESULT ZevereCOposPrinter::PrintTwoNormal(long, BSTR, BSTR, long* pRC) { return NotServedYet("PrintTwoNormal", pRC); }
-HRESULT ZevereCOposPrinter::RotatePrint(long, long, long* pRC) { return NotServedYet("RotatePrint", pRC); }
-HRESULT ZevereCOposPrinter::SetBitmap(long, long, BSTR, long, long, long* pRC) { return NotServedYet("SetBitmap", pRC); }
-HRESULT ZevereCOposPrinter::SetLogo(long, BSTR, long* pRC) { return NotServedYet("SetLogo", pRC); }
-HRESULT ZevereCOposPrinter::TransactionPrint(long, long, long* pRC) { return NotServedYet("TransactionPrint", pRC); }
-HRESULT ZevereCOposPrinter::ValidateData(long, BSTR, long* pRC) { return NotServedYet("ValidateData", pRC); }
-HRESULT ZevereCOposPrinter::ChangePrintSide(long, long* pRC) { return NotServedYet("ChangePrintSide", pRC); }
-HRESULT ZevereCOposPrinter::MarkFeed(long, long* pRC) { return NotServedYet("MarkFeed", pRC); }
-HRESULT ZevereCOposPrinter::DirectIO(long, long*, BSTR*, long* pRC) { return NotServedYet("DirectIO", pRC); }
-HRESULT ZevereCOposPrinter::ClearPrintArea(long* pRC) { return NotServedYet("ClearPrintArea", pRC); }
-HRESULT ZevereCOposPrinter::PageModePrint(long, long* pRC) { return NotServedYet("PageModePrint", pRC); }
-HRESULT ZevereCOposPrinter::PrintMemoryBitmap(long, BSTR, long, long, long, long* pRC) {
-    return NotServedYet("PrintMemoryBitmap", pRC);
+
+long ZevereCOposPrinter::ReadyToPrint(const char* disabledLine) {
+    if (!QueryPrinterStatus()) {
+        Data("<<< QueryPrinterStatus Fail");
+        return OPOS_E_DISABLED;
+    }
+    if (CoverOpen != 0 || RecEmpty != 0) {
+        Data(disabledLine);
+        return OPOS_E_DISABLED;
+    }
+    return OPOS_SUCCESS;
 }
-HRESULT ZevereCOposPrinter::DrawRuledLine(long, BSTR, long, long, long, long, long* pRC) {
-    return NotServedYet("DrawRuledLine", pRC);
+
+void ZevereCOposPrinter::SignalOutputComplete() { SendMessageW(m_hWnd, WM_SO_OUTPUTCOMPLETE, 0, 0); }
+
+long ZevereCOposPrinter::SendFailed(const char* method, int transportCode) {
+    Log(LOG_CRITICAL, std::string("Error: ") + method + ": send failed, transport code " + NumToString(transportCode));
+    return OPOS_E_FAILURE;
+}
+
+long ZevereCOposPrinter::SendPending(const char* method) {
+    const int rc = SendCommands();
+    m_pCmd->Clear();
+    if (rc != 0) return SendFailed(method, rc);
+    SignalOutputComplete();
+    return OPOS_SUCCESS;
+}
+
+long ZevereCOposPrinter::SendSeparate(const char* method, const Cmd& commands) {
+    const int rc = SendCommands(commands);
+    if (rc != 0) return SendFailed(method, rc);
+    SignalOutputComplete();
+    return OPOS_SUCCESS;
 }

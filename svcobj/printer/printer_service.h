@@ -14,8 +14,10 @@
 #include "svcobj/com/svcobj_h.h"
 #include "svcobj/foundation/comm_arbiter.h"
 #include "svcobj/foundation/device.h"
+#include "svcobj/printer/opos_data_parser.h"
 #include "svcobj/printer/output_mode.h"
 #include "svcobj/printer/printer_status.h"
+#include "svcobj/printer/rotation.h"
 
 
 class ZevereCOposPrinter : public CDevice,
@@ -95,6 +97,29 @@ public:
     HWND WindowHandle() const { return m_hWnd; }
     int m_outputMode = 0;  // output_mode.h bits; any set bit defers output
 
+    // Shared by the print methods (printer_output.cpp, printer_graphics.cpp).
+    bool Claimed() const;
+    bool Enabled() const;
+    bool Deferred() const { return OutputDeferred(m_outputMode); }
+    // The commands put in front of every printed text; the peripheral
+    // selection only when the text goes out at once.
+    int AppendPrintPrefix(Cmd& commands, bool sendNow) const;
+    // Status query, then cover and paper: 0, or 105 with the log line of
+    // the failed query or disabledLine.
+    long ReadyToPrint(const char* disabledLine);
+    // Sends the pending buffer and empties it. On success signals output
+    // completion and returns 0; when the transport fails, logs its code and
+    // returns 111 (the buffer is emptied all the same, so a retry prints once).
+    long SendPending(const char* method);
+    // The same for a command object of its own; pending is not touched.
+    long SendSeparate(const char* method, const Cmd& commands);
+    void SignalOutputComplete();
+
+    // Carries text attributes across the calls of a deferred mode.
+    OposDataParser m_parser;
+    RotationState m_rotation;
+    long m_pageModeControl = 0;  // the last PageModePrint control
+
 private:
     template <class Body>
     HRESULT Call(const char* name, long* pRC, Body&& body) {
@@ -102,6 +127,7 @@ private:
     }
     // The methods that the later printer work fills in answer this meanwhile.
     HRESULT NotServedYet(const char* name, long* pRC);
+    long SendFailed(const char* method, int transportCode);
 
     struct NumberProperty;
     static const NumberProperty* FindNumberProperty(long index);

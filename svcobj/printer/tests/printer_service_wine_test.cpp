@@ -18,16 +18,16 @@
 #include <string>
 #include <vector>
 
-#include "standin_co_h.h"
 #include "svcobj/com/tests/com_test_support.h"
 #include "svcobj/foundation/comm_arbiter.h"
 #include "svcobj/printer/config_packet.h"
+#include "tests/support/standin_printer.h"
 #include "tests/support/vprinter_control.h"
 
 namespace {
 
-const std::wstring kServiceOpos = L"SOFTWARE\\OLEforRetail\\ServiceOPOS\\POSPrinter\\";
-const std::wstring kShared = L"SOFTWARE\\OLEforRetail\\ServiceInfo\\TALVERO";
+using namespace standin;
+
 const wchar_t kNetPrinter[] = L"ZVPrinterTestNet";
 const wchar_t kComPrinter[] = L"ZVPrinterTestCom";
 const wchar_t kAbsentComPrinter[] = L"ZVPrinterTestNoCom";
@@ -38,179 +38,6 @@ constexpr DISPID kBinaryConversion = 11, kCheckHealthText = 13, kClaimed = 14, k
                  kFreezeEvents = 18, kPowerNotify = 20, kResultCode = 22, kState = 24, kDeviceName = 28, kCheckHealth = 31,
                  kClaim = 32, kClose = 35, kOpen = 37, kRelease = 38, kCharacterSet = 100, kMapMode = 116,
                  kRecLineWidth = 125, kPageModePrintDirection = 201;
-constexpr DISPID kStatusUpdateEvent = 5;
-
-std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
-std::string Hex(const std::vector<std::uint8_t>& bytes) {
-    std::string hex;
-    char item[3];
-    for (std::uint8_t b : bytes) {
-        std::snprintf(item, sizeof item, "%02X", b);
-        hex += item;
-    }
-    return hex;
-}
-
-void WriteDword(const std::wstring& path, const wchar_t* name, DWORD value) {
-    HKEY key = nullptr;
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
-    RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-    RegCloseKey(key);
-}
-
-void WriteDevice(const std::wstring& name, std::vector<std::pair<const wchar_t*, std::wstring>> values) {
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, (kServiceOpos + name).c_str());
-    comtest::WriteValue(HKEY_LOCAL_MACHINE, kServiceOpos + name, nullptr, L"TALVERO.Opos.Printer");
-    for (const auto& value : values) comtest::WriteValue(HKEY_LOCAL_MACHINE, kServiceOpos + name, value.first, value.second);
-}
-
-// Runs the thread's messages (the service object's timers, the Control
-// Object's events) for a while or until done() holds.
-template <class Done>
-bool Pump(int ms, Done done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left.count()), QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    }
-    return true;
-}
-void Pump(int ms) { Pump(ms, [] { return false; }); }
-
-class Application : public IDispatch {
-public:
-    std::vector<long> statusUpdates;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
-            IsEqualIID(riid, DIID__IOPOSPOSPrinterEvents)) {
-            *ppv = this;
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
-                                     UINT*) override {
-        if (id == kStatusUpdateEvent && params->cArgs >= 1) {
-            statusUpdates.push_back(V_I4(&params->rgvarg[params->cArgs - 1]));
-        }
-        return S_OK;
-    }
-};
-
-// An application holding one Control Object.
-class PrinterApp {
-public:
-    PrinterApp() {
-        EXPECT_EQ(CoCreateInstance(CLSID_OPOSPOSPrinter, nullptr, CLSCTX_ALL, IID_IDispatch,
-                                   reinterpret_cast<void**>(&co)),
-                  S_OK);
-        IConnectionPointContainer* container = nullptr;
-        if (co && SUCCEEDED(co->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)))) {
-            container->FindConnectionPoint(DIID__IOPOSPOSPrinterEvents, &point);
-            container->Release();
-            if (point) point->Advise(&events, &cookie);
-        }
-    }
-    ~PrinterApp() {
-        if (point) {
-            point->Unadvise(cookie);
-            point->Release();
-        }
-        if (co) co->Release();
-    }
-
-    long Method(DISPID id, std::vector<VARIANT> args = {}) {
-        std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-        DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-        VARIANT answer;
-        VariantInit(&answer);
-        EXPECT_EQ(co->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &answer, nullptr, nullptr),
-                  S_OK);
-        const long rc = V_VT(&answer) == VT_I4 ? V_I4(&answer) : -12345;
-        VariantClear(&answer);
-        return rc;
-    }
-    long Open(const wchar_t* name) {
-        VARIANT arg;
-        V_VT(&arg) = VT_BSTR;
-        V_BSTR(&arg) = SysAllocString(name);
-        const long rc = Method(kOpen, {arg});
-        SysFreeString(V_BSTR(&arg));
-        return rc;
-    }
-    long Claim(long timeout) { return Method(kClaim, {Long(timeout)}); }
-    long Get(DISPID id) {
-        VARIANT answer = GetVariant(id);
-        VariantChangeType(&answer, &answer, 0, VT_I4);
-        return V_I4(&answer);
-    }
-    std::string GetText(DISPID id) {
-        VARIANT answer = GetVariant(id);
-        std::string text;
-        if (V_VT(&answer) == VT_BSTR && V_BSTR(&answer))
-            for (const wchar_t* c = V_BSTR(&answer); *c; ++c) text += static_cast<char>(*c);
-        VariantClear(&answer);
-        return text;
-    }
-    // Property write; returns ResultCode as the application reads it next.
-    long Put(DISPID id, long value) {
-        VARIANT arg = Long(value);
-        DISPID named = DISPID_PROPERTYPUT;
-        DISPPARAMS params{&arg, &named, 1, 1};
-        EXPECT_EQ(co->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr,
-                             nullptr),
-                  S_OK);
-        return Get(kResultCode);
-    }
-    static VARIANT Long(long value) {
-        VARIANT v;
-        VariantInit(&v);
-        V_VT(&v) = VT_I4;
-        V_I4(&v) = value;
-        return v;
-    }
-
-    IDispatch* co = nullptr;
-    IConnectionPoint* point = nullptr;
-    DWORD cookie = 0;
-    Application events;
-
-private:
-    VARIANT GetVariant(DISPID id) {
-        DISPPARAMS none{nullptr, nullptr, 0, 0};
-        VARIANT answer;
-        VariantInit(&answer);
-        EXPECT_EQ(co->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &answer, nullptr, nullptr),
-                  S_OK);
-        return answer;
-    }
-};
-
-bool LogHasLine(std::vector<std::string> parts) {
-    const std::string log = comtest::ReadLog();
-    size_t start = 0;
-    while (start < log.size()) {
-        size_t end = log.find('\n', start);
-        if (end == std::string::npos) end = log.size();
-        const std::string line = log.substr(start, end - start);
-        bool all = true;
-        for (const std::string& part : parts) all = all && line.find(part) != std::string::npos;
-        if (all) return true;
-        start = end + 1;
-    }
-    return false;
-}
 
 class PrinterService : public testing::Test {
 protected:
@@ -434,9 +261,9 @@ TEST_F(PrinterService, PropertiesThroughTheControlObject) {
     }
     EXPECT_EQ(app.Put(kPowerNotify, 1), 0);
     EXPECT_EQ(app.Get(kPowerNotify), 0);
-    EXPECT_EQ(app.Method(kCheckHealth, {PrinterApp::Long(4)}), 106);
+    EXPECT_EQ(app.Method(kCheckHealth, {Arg(4)}), 106);
     EXPECT_EQ(app.GetText(kCheckHealthText), "[Error]");
-    EXPECT_EQ(app.Method(kCheckHealth, {PrinterApp::Long(1)}), 0);
+    EXPECT_EQ(app.Method(kCheckHealth, {Arg(1)}), 0);
     EXPECT_EQ(app.GetText(kCheckHealthText), "Internal HCheck: Complete");
     EXPECT_EQ(app.Put(kBinaryConversion, 1), 0);
     EXPECT_EQ(app.GetText(kDeviceName), "5:657665726520544=3830205072696>746572");

@@ -1,0 +1,257 @@
+#pragma once
+// An application holding the stand-in POSPrinter Control Object, for the
+// Windows tests of the printer service object: device entries in the
+// registry, a message pump, the Control Object's methods and properties by
+// DISPID, and the events it forwards.
+#include <windows.h>
+#include <ole2.h>
+#include <olectl.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "standin_co_h.h"
+#include "svcobj/com/tests/com_test_support.h"
+
+namespace standin {
+
+inline const std::wstring kServiceOpos = L"SOFTWARE\\OLEforRetail\\ServiceOPOS\\POSPrinter\\";
+inline const std::wstring kShared = L"SOFTWARE\\OLEforRetail\\ServiceInfo\\TALVERO";
+
+// Standard POSPrinter Control Object DISPIDs the stand-in serves.
+namespace dispid {
+constexpr DISPID AsyncMode = 10, BinaryConversion = 11, CheckHealthText = 13, Claimed = 14, DeviceEnabled = 17,
+                 FreezeEvents = 18, OutputID = 19, PowerNotify = 20, ResultCode = 22, ResultCodeExtended = 23,
+                 State = 24, DeviceName = 28, CheckHealth = 31, Claim = 32, Close = 35, DirectIO = 36, Open = 37,
+                 Release = 38, CharacterSet = 100, MapMode = 116, RecLineWidth = 125,
+                 PageModePrintArea = 200, PageModePrintDirection = 201;
+}  // namespace dispid
+// Event DISPIDs of _IOPOSPOSPrinterEvents.
+constexpr DISPID kOutputCompleteEvent = 4, kStatusUpdateEvent = 5;
+
+inline std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+inline std::string Hex(const std::vector<std::uint8_t>& bytes) {
+    std::string hex;
+    char item[3];
+    for (std::uint8_t b : bytes) {
+        std::snprintf(item, sizeof item, "%02X", b);
+        hex += item;
+    }
+    return hex;
+}
+
+inline void WriteDword(const std::wstring& path, const wchar_t* name, DWORD value) {
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+    RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+}
+
+// A printer LDN served by our service object, with the given REG_SZ values.
+inline void WriteDevice(const std::wstring& name, std::vector<std::pair<const wchar_t*, std::wstring>> values) {
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, (kServiceOpos + name).c_str());
+    comtest::WriteValue(HKEY_LOCAL_MACHINE, kServiceOpos + name, nullptr, L"TALVERO.Opos.Printer");
+    for (const auto& value : values) comtest::WriteValue(HKEY_LOCAL_MACHINE, kServiceOpos + name, value.first, value.second);
+}
+
+// Runs the thread's messages (the service object's timers, the Control
+// Object's events) for a while or until done() holds.
+template <class Done>
+bool Pump(int ms, Done done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left.count()), QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    return true;
+}
+inline void Pump(int ms) { Pump(ms, [] { return false; }); }
+
+// The application's event sink: records what the Control Object fires.
+class Application : public IDispatch {
+public:
+    std::vector<long> statusUpdates;
+    std::vector<long> outputCompletes;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
+            IsEqualIID(riid, DIID__IOPOSPOSPrinterEvents)) {
+            *ppv = this;
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
+                                     UINT*) override {
+        if (params->cArgs >= 1) {
+            const long value = V_I4(&params->rgvarg[params->cArgs - 1]);
+            if (id == kStatusUpdateEvent) statusUpdates.push_back(value);
+            if (id == kOutputCompleteEvent) outputCompletes.push_back(value);
+        }
+        return S_OK;
+    }
+};
+
+// A VARIANT argument that frees what it holds.
+class Arg {
+public:
+    Arg(long value) {
+        VariantInit(&m_v);
+        V_VT(&m_v) = VT_I4;
+        V_I4(&m_v) = value;
+    }
+    Arg(int value) : Arg(static_cast<long>(value)) {}
+    Arg(const wchar_t* text) {
+        VariantInit(&m_v);
+        V_VT(&m_v) = VT_BSTR;
+        V_BSTR(&m_v) = SysAllocString(text);
+    }
+    Arg(const std::wstring& text) {
+        VariantInit(&m_v);
+        V_VT(&m_v) = VT_BSTR;
+        V_BSTR(&m_v) = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    }
+    // Narrow bytes, one character each (0x00-0xFF), as BinaryConversion NONE passes them.
+    static Arg Bytes(const std::string& bytes) {
+        std::wstring wide;
+        for (unsigned char c : bytes) wide += static_cast<wchar_t>(c);
+        return Arg(wide);
+    }
+    Arg(const Arg& other) {
+        VariantInit(&m_v);
+        VariantCopy(&m_v, const_cast<VARIANT*>(&other.m_v));
+    }
+    Arg& operator=(const Arg&) = delete;
+    ~Arg() { VariantClear(&m_v); }
+    const VARIANT& Get() const { return m_v; }
+
+private:
+    VARIANT m_v;
+};
+
+// An application holding one Control Object.
+class PrinterApp {
+public:
+    PrinterApp() {
+        EXPECT_EQ(CoCreateInstance(CLSID_OPOSPOSPrinter, nullptr, CLSCTX_ALL, IID_IDispatch,
+                                   reinterpret_cast<void**>(&co)),
+                  S_OK);
+        IConnectionPointContainer* container = nullptr;
+        if (co && SUCCEEDED(co->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)))) {
+            container->FindConnectionPoint(DIID__IOPOSPOSPrinterEvents, &point);
+            container->Release();
+            if (point) point->Advise(&events, &cookie);
+        }
+    }
+    ~PrinterApp() {
+        if (point) {
+            point->Unadvise(cookie);
+            point->Release();
+        }
+        if (co) co->Release();
+    }
+    PrinterApp(const PrinterApp&) = delete;
+    PrinterApp& operator=(const PrinterApp&) = delete;
+
+    // A method by DISPID; the result the Control Object returns to the application.
+    long Method(DISPID id, const std::vector<Arg>& args = {}) {
+        std::vector<VARIANT> reversed;
+        for (auto it = args.rbegin(); it != args.rend(); ++it) reversed.push_back(it->Get());
+        DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+        VARIANT answer;
+        VariantInit(&answer);
+        EXPECT_EQ(co->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &answer, nullptr, nullptr),
+                  S_OK);
+        const long rc = V_VT(&answer) == VT_I4 ? V_I4(&answer) : -12345;
+        VariantClear(&answer);
+        return rc;
+    }
+    // A method by name, through the Control Object's own type information.
+    long Call(const wchar_t* name, const std::vector<Arg>& args = {}) {
+        LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+        DISPID id = DISPID_UNKNOWN;
+        EXPECT_EQ(co->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), S_OK);
+        return Method(id, args);
+    }
+    long Open(const wchar_t* name) { return Method(dispid::Open, {Arg(name)}); }
+    long Claim(long timeout) { return Method(dispid::Claim, {Arg(timeout)}); }
+    long Get(DISPID id) {
+        VARIANT answer = GetVariant(id);
+        VariantChangeType(&answer, &answer, 0, VT_I4);
+        return V_I4(&answer);
+    }
+    std::string GetText(DISPID id) {
+        VARIANT answer = GetVariant(id);
+        std::string text;
+        if (V_VT(&answer) == VT_BSTR && V_BSTR(&answer))
+            for (const wchar_t* c = V_BSTR(&answer); *c; ++c) text += static_cast<char>(*c);
+        VariantClear(&answer);
+        return text;
+    }
+    // Property write; returns ResultCode as the application reads it next.
+    long Put(DISPID id, const Arg& value) {
+        VARIANT arg = value.Get();
+        DISPID named = DISPID_PROPERTYPUT;
+        DISPPARAMS params{&arg, &named, 1, 1};
+        EXPECT_EQ(co->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr,
+                             nullptr),
+                  S_OK);
+        return Get(dispid::ResultCode);
+    }
+    static VARIANT Long(long value) {
+        VARIANT v;
+        VariantInit(&v);
+        V_VT(&v) = VT_I4;
+        V_I4(&v) = value;
+        return v;
+    }
+
+    IDispatch* co = nullptr;
+    IConnectionPoint* point = nullptr;
+    DWORD cookie = 0;
+    Application events;
+
+private:
+    VARIANT GetVariant(DISPID id) {
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        VARIANT answer;
+        VariantInit(&answer);
+        EXPECT_EQ(co->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &answer, nullptr, nullptr),
+                  S_OK);
+        return answer;
+    }
+};
+
+// True when one line of the log holds every part.
+inline bool LogHasLine(const std::vector<std::string>& parts) {
+    const std::string log = comtest::ReadLog();
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(start, end - start);
+        bool all = true;
+        for (const std::string& part : parts) all = all && line.find(part) != std::string::npos;
+        if (all) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+}  // namespace standin
