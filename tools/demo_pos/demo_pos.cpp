@@ -353,21 +353,34 @@ bool PrintReceipt(Device& printer, const std::wstring& logoPath) {
     print(L"Change                                  $8.20\n", "Change");
     print(Hyphens() + ESC + L"|lF", "rule, feed");
     const long width = printer.Number(L"RecLineWidth") / 2;
-    printer.Call(L"PrintBarCode",
-                 {Value(PTR_S_RECEIPT), Value(L"123456789012"), Value(PTR_BCS_UPCA), Value(500), Value(width),
-                  Value(PTR_BC_CENTER), Value(PTR_BC_TEXT_BELOW)},
-                 "2, 123456789012, UPC-A, 500, " + std::to_string(width) + ", centre, text below");
+    const long barcode =
+        printer.Call(L"PrintBarCode",
+                     {Value(PTR_S_RECEIPT), Value(L"123456789012"), Value(PTR_BCS_UPCA), Value(500), Value(width),
+                      Value(PTR_BC_CENTER), Value(PTR_BC_TEXT_BELOW)},
+                     "2, 123456789012, UPC-A, 500, " + std::to_string(width) + ", centre, text below");
+    // Nobody is at the console to answer Abort/Retry/Ignore: a failed
+    // receipt is aborted, and what is pending is cleared.
+    const bool aborted = barcode != 0;
+    if (aborted) {
+        std::printf("Fails to output to a printer: the receipt is aborted.\n");
+        printer.Call(L"ClearOutput");
+    }
     printer.Call(L"RotatePrint", {Value(PTR_S_RECEIPT), Value(PTR_RP_NORMAL)}, "2, normal");
 
-    print(ESC + std::wstring(L"|cA") + L"Thank you for shopping with us!\n", "thanks, centred");
-    print(ESC + std::wstring(L"|cA") + L"Scan for your e-receipt:\n", "QR caption, centred");
-    printer.Call(L"PrintBarCode",
-                 {Value(PTR_S_RECEIPT), Value(L"https://receipts.example/0013/0031"), Value(PTR_BCS_QRCODE), Value(200),
-                  Value(6), Value(PTR_BC_CENTER), Value(PTR_BC_TEXT_NONE)},
-                 "2, https://receipts.example/0013/0031, QR, module 6, centre");
-    const long toCut = printer.Number(L"RecLinesToPaperCut");
-    print(ESC + std::wstring(L"|") + std::to_wstring(toCut) + L"lF", "feed " + std::to_string(toCut) + " lines to the cutter");
-    if (printer.Number(L"CapRecPapercut")) printer.Call(L"CutPaper", {Value(100)}, "100");
+    if (!aborted) {
+        print(ESC + std::wstring(L"|cA") + L"Thank you for shopping with us!\n", "thanks, centred");
+        print(ESC + std::wstring(L"|cA") + L"Scan for your e-receipt:\n", "QR caption, centred");
+        printer.Call(L"PrintBarCode",
+                     {Value(PTR_S_RECEIPT), Value(L"https://receipts.example/0013/0031"), Value(PTR_BCS_QRCODE),
+                      Value(200), Value(6), Value(PTR_BC_CENTER), Value(PTR_BC_TEXT_NONE)},
+                     "2, https://receipts.example/0013/0031, QR, module 6, centre");
+        const long toCut = printer.Number(L"RecLinesToPaperCut");
+        print(ESC + std::wstring(L"|") + std::to_wstring(toCut) + L"lF",
+              "feed " + std::to_string(toCut) + " lines to the cutter");
+        if (printer.Number(L"CapRecPapercut")) printer.Call(L"CutPaper", {Value(100)}, "100");
+    } else {
+        printer.Call(L"ClearOutput");
+    }
 
     // Asynchronous output: wait (bounded) until the printer object is idle.
     Pump(5000, [&] { return printer.Number(L"State") == OPOS_S_IDLE; });
@@ -375,7 +388,7 @@ bool PrintReceipt(Device& printer, const std::wstring& logoPath) {
     Pump(3000, [&] { return printer.events.outputCompletes > 0 && printer.Number(L"State") == OPOS_S_IDLE; });
     printer.Put(L"AsyncMode", Value(0), "false");
     std::printf("    OutputCompleteEvents: %d\n", printer.events.outputCompletes);
-    return true;
+    return !aborted;
 }
 
 // Opens the drawer and follows its state for a while: the drawer reports
