@@ -17,7 +17,7 @@ export PATH="/usr/lib/wine:$PATH"
 LOG="$WINEPREFIX/drive_c/TALVERO_Opos_Driver.log"
 STARTED=$(date +%s%N)
 step() { printf '\033[1m== %s\033[0m\n' "$*"; }
-elapsed() { echo "$(( ($(date +%s%N) - STARTED) / 1000000 ))" | sed -E 's/([0-9]{3})$/.\1/; s/^\./0./'; }
+elapsed() { local ds=$(( ($(date +%s%N) - STARTED) / 100000000 )); echo "$((ds / 10)).$((ds % 10))"; }
 
 mkdir -p "$OUT"
 rm -f "$OUT/receipt.bin" "$OUT/receipt.png" "$OUT/receipt.txt" "$OUT/demo_pos.out" "$OUT/vprinter.out"
@@ -114,5 +114,5 @@ echo "   driver log:       $LOG"
 echo "   logo bitmap:      $OUT/logo.bmp"
 STATUS_TEXT="ok"
 [ "$PROGRAM_STATUS" -eq 0 ] || STATUS_TEXT="demo_pos.exe exit status $PROGRAM_STATUS"
-step "summary: $BYTES bytes sent to the printer in $(elapsed) s; demo_pos.exe: ${RESULT:-no result}; $STATUS_TEXT"
+step "summary: $BYTES bytes sent to the printer, $(elapsed) s after the build; demo_pos.exe: ${RESULT:-no result}; $STATUS_TEXT"
 exit "$PROGRAM_STATUS"

@@ -482,6 +482,6 @@ int wmain(int argc, wchar_t** argv) {
         }
     }
     CoUninitialize();
-    std::printf("RESULT %s; %.1f s\n", Summary().c_str(), Seconds());
+    std::printf("RESULT %s; %.1f s in all\n", Summary().c_str(), Seconds());
     return status;
 }
