@@ -57,11 +57,12 @@ std::string Narrow(const std::wstring& text) {
 struct Outcome {
     std::string call;
     long rc;
+    bool checked;  // false: the program goes on whatever it answers
 };
 std::vector<Outcome> g_outcomes;
 
-void Record(const std::string& call, long rc) {
-    g_outcomes.push_back({call, rc});
+void Record(const std::string& call, long rc, bool checked = true) {
+    g_outcomes.push_back({call, rc, checked});
     std::printf("  %-58s -> %-4ld %6.2f s\n", call.c_str(), rc, Seconds());
     std::fflush(stdout);
 }
@@ -236,13 +237,13 @@ public:
         return text;
     }
     // A property write; OPOS reports its outcome in ResultCode.
-    long Put(const wchar_t* name, const Value& value, const std::string& shown) {
+    long Put(const wchar_t* name, const Value& value, const std::string& shown, bool checked = true) {
         VARIANT arg = value.Get();
         DISPID named = DISPID_PROPERTYPUT;
         DISPPARAMS params{&arg, &named, 1, 1};
         const HRESULT hr = Invoke(name, DISPATCH_PROPERTYPUT, &params, nullptr);
         const long rc = SUCCEEDED(hr) ? Number(L"ResultCode") : -1;
-        Record(std::string(m_label) + "." + Narrow(name) + " = " + shown, rc);
+        Record(std::string(m_label) + "." + Narrow(name) + " = " + shown, rc, checked);
         return rc;
     }
 
@@ -339,7 +340,9 @@ bool PrintReceipt(Device& printer, const std::wstring& logoPath) {
     print(ESC + std::wstring(L"|4C") + ESC + L"|bC" + L"Receipt\n", "\"Receipt\" double size, bold");
     print(ESC + std::wstring(L"|2uC") + std::wstring(29, L' ') + date + L"\n", "date");
     const long lineHeight = printer.Number(L"RecLineHeight");
-    printer.Put(L"RecLineSpacing", Value(lineHeight), std::to_string(lineHeight) + " (RecLineHeight)");
+    // As the test program does; a printer that keeps its own spacing may refuse it.
+    printer.Put(L"RecLineSpacing", Value(lineHeight), std::to_string(lineHeight) + " (RecLineHeight, not checked)",
+                false);
     print(L"No.             Receiver             Time\n", "heading");
     print(L"0013            0031                 " + time + L"\n", "number, receiver, time");
     print(Hyphens(), "rule");
@@ -420,19 +423,20 @@ std::string Summary() {
     for (const Outcome& o : g_outcomes) {
         const std::string method = o.call.substr(0, o.call.find_first_of("( "));
         auto& calls = byCode[o.rc];
-        if (o.rc == 0) calls.push_back(method);
-        else if (std::find(calls.begin(), calls.end(), method) == calls.end()) calls.push_back(method);
+        const std::string shown = o.checked ? method : method + " not checked";
+        if (o.rc == 0) calls.push_back(shown);
+        else if (std::find(calls.begin(), calls.end(), shown) == calls.end()) calls.push_back(shown);
     }
     std::string text = std::to_string(g_outcomes.size()) + " calls, result codes";
-    const char* separator = " ";
+    const char* separator = ": ";
     for (const auto& entry : byCode) {
         text += separator + std::to_string(entry.first) + " (";
-        separator = ", ";
+        separator = "; ";
         if (entry.first == 0) {
             text += std::to_string(entry.second.size()) + " calls)";
             continue;
         }
-        for (size_t i = 0; i < entry.second.size(); ++i) text += (i ? " " : "") + entry.second[i];
+        for (size_t i = 0; i < entry.second.size(); ++i) text += (i ? ", " : "") + entry.second[i];
         text += ")";
     }
     return text;
@@ -477,7 +481,7 @@ int wmain(int argc, wchar_t** argv) {
             Stop(printer);
             status = 0;
             for (const Outcome& o : g_outcomes) {
-                if (o.rc != 0) status = 1;
+                if (o.rc != 0 && o.checked) status = 1;
             }
         }
     }
