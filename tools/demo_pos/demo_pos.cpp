@@ -325,15 +325,18 @@ bool PrintReceipt(Device& printer, const std::wstring& logoPath) {
     printer.Call(L"SetBitmap", {Value(1), Value(PTR_S_RECEIPT), Value(logoPath), Value(PTR_BM_ASIS), Value(PTR_BM_CENTER)},
                  "1, 2, logo.bmp, as is, centre");
 
+    auto print = [&](const std::wstring& data, const std::string& shown) {
+        printer.Call(L"PrintNormal", {Value(PTR_S_RECEIPT), Value(data)}, "2, " + shown);
+    };
+    // The logo goes out before the transaction: everything pending when the
+    // sideways block ends is printed sideways with it.
+    print(ESC + std::wstring(L"|1B"), "logo (ESC|1B)");
+
     printer.Put(L"AsyncMode", Value(1), "true");
     if (printer.Call(L"TransactionPrint", {Value(PTR_S_RECEIPT), Value(PTR_TP_TRANSACTION)}, "2, transaction") != 0) {
         std::printf("Can't use a POS Printer.\n");
         return false;
     }
-    auto print = [&](const std::wstring& data, const std::string& shown) {
-        printer.Call(L"PrintNormal", {Value(PTR_S_RECEIPT), Value(data)}, "2, " + shown);
-    };
-    print(ESC + std::wstring(L"|1B"), "logo (ESC|1B)");
 
     printer.Call(L"RotatePrint", {Value(PTR_S_RECEIPT), Value(PTR_RP_LEFT90 | PTR_RP_BARCODE | PTR_RP_BITMAP)},
                  "2, left 90 + barcode + bitmap");
@@ -371,7 +374,8 @@ bool PrintReceipt(Device& printer, const std::wstring& logoPath) {
     printer.Call(L"RotatePrint", {Value(PTR_S_RECEIPT), Value(PTR_RP_NORMAL)}, "2, normal");
 
     if (!aborted) {
-        print(ESC + std::wstring(L"|cA") + L"Thank you for shopping with us!\n", "thanks, centred");
+        // A blank line between the sideways block and what follows it.
+        print(ESC + std::wstring(L"|lF") + ESC + L"|cA" + L"Thank you for shopping with us!\n", "feed, thanks, centred");
         print(ESC + std::wstring(L"|cA") + L"Scan for your e-receipt:\n", "QR caption, centred");
         printer.Call(L"PrintBarCode",
                      {Value(PTR_S_RECEIPT), Value(L"https://receipts.example/0013/0031"), Value(PTR_BCS_QRCODE),
