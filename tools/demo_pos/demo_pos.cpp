@@ -406,15 +406,24 @@ void OpenDrawer(Device& drawer, const std::wstring& ldn, int waitMs) {
     const auto kicked = Clock::now();
     drawer.Call(L"OpenDrawer");
     if (waitMs > 0) {
-        if (Pump(waitMs, [&] { return drawer.Number(L"DrawerOpened") != 0; })) {
-            std::printf("    DrawerOpened: true after %.1f s\n", Seconds(kicked));
-            if (Pump(waitMs * 2, [&] { return drawer.Number(L"DrawerOpened") == 0; }))
-                std::printf("    DrawerOpened: false again after %.1f s (the cashier closed it)\n", Seconds(kicked));
-            else
-                std::printf("    DrawerOpened: still true after %.1f s\n", Seconds(kicked));
-        } else {
-            std::printf("    DrawerOpened: still false after %.1f s (no drawer sensor reported it open)\n",
+        // The drawer reports each change with a StatusUpdateEvent
+        // (CASH_SUE_DRAWEROPEN 1, CASH_SUE_DRAWERCLOSED 0); its state is DrawerOpened.
+        auto reported = [&](long status) {
+            const auto& seen = drawer.events.statusUpdates;
+            return std::find(seen.begin(), seen.end(), status) != seen.end();
+        };
+        if (Pump(waitMs, [&] { return reported(1); })) {
+            std::printf("    DrawerOpened: %s after %.1f s\n", drawer.Number(L"DrawerOpened") ? "true" : "false",
                         Seconds(kicked));
+            if (Pump(waitMs * 2, [&] { return reported(0); }))
+                std::printf("    DrawerOpened: %s after %.1f s (the cashier closed it)\n",
+                            drawer.Number(L"DrawerOpened") ? "true" : "false", Seconds(kicked));
+            else
+                std::printf("    DrawerOpened: still %s after %.1f s\n",
+                            drawer.Number(L"DrawerOpened") ? "true" : "false", Seconds(kicked));
+        } else {
+            std::printf("    DrawerOpened: %s after %.1f s (no drawer sensor reported it open)\n",
+                        drawer.Number(L"DrawerOpened") ? "true" : "false", Seconds(kicked));
         }
     } else {
         std::printf("    DrawerOpened: %s\n", drawer.Number(L"DrawerOpened") ? "true" : "false");
