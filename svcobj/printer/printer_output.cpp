@@ -32,6 +32,12 @@ void Trace(const std::string& line) { g_fileLog.Log(LOG_FUNCTION_TRACE, kSource,
 void Data(const std::string& line) { g_fileLog.Log(LOG_FUNCTION_DATA, kSource, line); }
 bool LogsData() { return g_fileLog.GetLogLevel() >= LOG_FUNCTION_DATA; }
 
+// The pending buffer could not grow: the job is refused, what was collected stays.
+long NoRoom(const char* method) {
+    g_fileLog.Log(LOG_CRITICAL, kSource, std::string("Error: ") + method + ": no memory for the print job");
+    return OPOS_E_FAILURE;
+}
+
 std::u16string_view WideText(BSTR text) {
     if (text == nullptr) return {};
     return std::u16string_view(reinterpret_cast<const char16_t*>(text), SysStringLen(text));
@@ -55,8 +61,8 @@ bool IsEmptyDataLine(BSTR data) {
 // (and CR LF for a whole line). The pending buffer is replaced only when the
 // whole job was built, so a parse that throws (a negative feed) or a buffer
 // that cannot grow leaves it as it was.
-long ComposeJob(ZevereCOposPrinter& printer, OposDataParser& parser, const std::string& text, bool sendNow,
-                bool newLine, int& textBytes) {
+long ComposeJob(const char* method, ZevereCOposPrinter& printer, OposDataParser& parser, const std::string& text,
+                bool sendNow, bool newLine, int& textBytes) {
     EscCmd parsed;
     textBytes = parser.OposCmdAndDataParing(text, parsed);
     auto job = std::make_unique<EscCmd>();
@@ -65,7 +71,7 @@ long ComposeJob(ZevereCOposPrinter& printer, OposDataParser& parser, const std::
     if (rc == OPOS_SUCCESS) rc = job->Append(pending.Data(), pending.Length());
     if (rc == OPOS_SUCCESS) rc = job->Append(parsed.Data(), parsed.Length());
     if (rc == OPOS_SUCCESS && newLine) rc = job->NewLine();
-    if (rc != OPOS_SUCCESS) return OPOS_E_FAILURE;
+    if (rc != OPOS_SUCCESS) return NoRoom(method);
     printer.m_pCmd = std::move(job);
     return OPOS_SUCCESS;
 }
@@ -76,7 +82,8 @@ long ComposeJob(ZevereCOposPrinter& printer, OposDataParser& parser, const std::
 // Text.
 
 HRESULT ZevereCOposPrinter::PrintNormal(long Station, BSTR Data, long* pRC) {
-    return Call("PrintNormal", pRC, [&]() -> long {
+    const char* const name = "PrintNormal";
+    return Call(name, pRC, [&]() -> long {
         if (!Claimed()) return OPOS_E_NOTCLAIMED;
         if (!Enabled()) return OPOS_E_DISABLED;
         if (Station != PTR_S_RECEIPT) throw OposError("PrintZevere:Invalid Station");
@@ -92,7 +99,7 @@ HRESULT ZevereCOposPrinter::PrintNormal(long Station, BSTR Data, long* pRC) {
             g_fileLog.Log(LOG_FUNCTION_TRACE, "ZVCOposPrinter", ">>> m_mapMode");
             m_parser.SetMapMode(static_cast<int>(MapMode));
             int textBytes = 0;
-            if (ComposeJob(*this, m_parser, text, false, false, textBytes) != OPOS_SUCCESS) return OPOS_E_FAILURE;
+            if (ComposeJob(name, *this, m_parser, text, false, false, textBytes) != OPOS_SUCCESS) return OPOS_E_FAILURE;
             NoteDeferredText(m_rotation, textBytes);
             ::Data(" PrintZevere APPend");
             return OPOS_SUCCESS;
@@ -102,8 +109,8 @@ HRESULT ZevereCOposPrinter::PrintNormal(long Station, BSTR Data, long* pRC) {
         if (text.empty()) return OPOS_SUCCESS;
         OposDataParser parser(static_cast<int>(MapMode), g_storedBitmaps.Lookup());
         int textBytes = 0;
-        if (ComposeJob(*this, parser, text, true, true, textBytes) != OPOS_SUCCESS) return OPOS_E_FAILURE;
-        if (const long rc = SendPending("PrintNormal")) return rc;
+        if (ComposeJob(name, *this, parser, text, true, true, textBytes) != OPOS_SUCCESS) return OPOS_E_FAILURE;
+        if (const long rc = SendPending(name)) return rc;
         std::this_thread::sleep_for(kPrintNormalPause);
         ResultCodeExtended = kPrintedExtended;
         return OPOS_SUCCESS;
@@ -111,7 +118,8 @@ HRESULT ZevereCOposPrinter::PrintNormal(long Station, BSTR Data, long* pRC) {
 }
 
 HRESULT ZevereCOposPrinter::PrintImmediate(long Station, BSTR Data, long* pRC) {
-    return Call("PrintImmediate", pRC, [&]() -> long {
+    const char* const name = "PrintImmediate";
+    return Call(name, pRC, [&]() -> long {
         // The printer is asked first, before any argument is looked at.
         if (const long rc = ReadyToPrint("<<< PrintZevere device disable")) return rc;
         if (!Enabled()) return OPOS_E_DISABLED;
@@ -124,13 +132,13 @@ HRESULT ZevereCOposPrinter::PrintImmediate(long Station, BSTR Data, long* pRC) {
         int textBytes = 0;
         if (Deferred()) {
             m_parser.SetMapMode(static_cast<int>(MapMode));
-            if (ComposeJob(*this, m_parser, text, false, false, textBytes) != OPOS_SUCCESS) return OPOS_E_FAILURE;
+            if (ComposeJob(name, *this, m_parser, text, false, false, textBytes) != OPOS_SUCCESS) return OPOS_E_FAILURE;
             NoteDeferredText(m_rotation, textBytes);
             return OPOS_SUCCESS;
         }
         OposDataParser parser(static_cast<int>(MapMode), g_storedBitmaps.Lookup());
-        if (ComposeJob(*this, parser, text, true, false, textBytes) != OPOS_SUCCESS) return OPOS_E_FAILURE;
-        if (const long rc = SendPending("PrintImmediate")) return rc;
+        if (ComposeJob(name, *this, parser, text, true, false, textBytes) != OPOS_SUCCESS) return OPOS_E_FAILURE;
+        if (const long rc = SendPending(name)) return rc;
         ResultCodeExtended = kPrintedExtended;
         return OPOS_SUCCESS;
     });
@@ -184,7 +192,7 @@ HRESULT ZevereCOposPrinter::CutPaper(long Percentage, long* pRC) {
         if (pRC == nullptr) throw OposError("CutPaper:pRC NULL");
         // The cutter knows two cuts; anything but a half cut is a full one.
         const int rc = Percentage == 50 ? m_pCmd->PartialCut() : m_pCmd->FullCut();
-        if (rc != 0) return OPOS_E_FAILURE;
+        if (rc != 0) return NoRoom("CutPaper");
         if (!Deferred()) {
             if (const long sent = SendPending("CutPaper")) return sent;
         }
@@ -200,7 +208,7 @@ HRESULT ZevereCOposPrinter::MarkFeed(long Type, long* pRC) {
         if (pRC == nullptr) throw OposError("MarkFeed NULL pointer");
         // Receipt paper has no marks: the feed brings the last line to the cutter.
         if (Type != PTR_MF_TO_CUTTER) throw OposError("MarkFeed type not supported by printer");
-        if (m_pCmd->FeedBlankLines(4) != 0) return OPOS_E_FAILURE;
+        if (m_pCmd->FeedBlankLines(4) != 0) return NoRoom("MarkFeed");
         if (!Deferred()) {
             if (const long sent = SendPending("MarkFeed")) return sent;
         }
@@ -223,7 +231,7 @@ HRESULT ZevereCOposPrinter::DirectIO(long Command, long* pData, BSTR* pString, l
         if (LogsData()) ::Data(">>> DirectIO" + text);
         const std::string bytes = DecodeBinaryConversion(text, BinaryConversionMode());
         // Whatever a deferred mode collected goes out in front of these bytes.
-        if (m_pCmd->Append(bytes.data(), static_cast<int>(bytes.size())) != 0) return OPOS_E_FAILURE;
+        if (m_pCmd->Append(bytes.data(), static_cast<int>(bytes.size())) != 0) return NoRoom("DirectIO");
         return SendPending("DirectIO");
     });
     if (outcome != OPOS_SUCCESS) ResultCode = outcome;
