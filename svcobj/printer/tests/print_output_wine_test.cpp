@@ -424,6 +424,8 @@ TEST(PrintOutputUnreachable, AFailedSendIsReportedAndARetryPrintsOnce) {
         comtest::WaitForLog("Error: CutPaper: send failed, transport code ");
         EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter Error: CutPaper: send failed, transport code "}));
         EXPECT_EQ(gone.Get(dispid::ResultCode), 111);
+        EXPECT_EQ(gone.Call(L"DirectIO", {Arg(0), Arg(0), Arg::Bytes(ESC + "@")}), 111);
+        EXPECT_EQ(gone.Get(dispid::ResultCode), 111) << "DirectIO reports a failure in ResultCode too";
 
         // The channel is one per process: once another object connects the
         // printer, the retried cut goes out once.
