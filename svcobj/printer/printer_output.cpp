@@ -3,22 +3,265 @@
 // methods of stations this printer does not have.
 #include "svcobj/printer/printer_service.h"
 
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
 #include "svcobj/com/bstr_text.h"
 #include "svcobj/foundation/errors.h"
 #include "svcobj/foundation/log.h"
 #include "svcobj/foundation/numtext.h"
+#include "svcobj/printer/binary_conversion.h"
+#include "svcobj/printer/cmd.h"
 #include "svcobj/printer/opos_ptr.h"
+#include "svcobj/printer/stored_bitmaps.h"
 
-HRESULT ZevereCOposPrinter::BeginInsertion(long, long* pRC) { return NotServedYet("BeginInsertion", pRC); }
-HRESULT ZevereCOposPrinter::BeginRemoval(long, long* pRC) { return NotServedYet("BeginRemoval", pRC); }
-HRESULT ZevereCOposPrinter::CutPaper(long, long* pRC) { return NotServedYet("CutPaper", pRC); }
-HRESULT ZevereCOposPrinter::EndInsertion(long* pRC) { return NotServedYet("EndInsertion", pRC); }
-HRESULT ZevereCOposPrinter::EndRemoval(long* pRC) { return NotServedYet("EndRemoval", pRC); }
-HRESULT ZevereCOposPrinter::PrintImmediate(long, BSTR, long* pRC) { return NotServedYet("PrintImmediate", pRC); }
-HRESULT ZevereCOposPrinter::PrintNormal(long, BSTR, long* pRC) { return NotServedYet("PrintNormal", pRC); }
-HRESULT ZevereCOposPrinter::PrintTwoNormal(long, BSTR, BSTR, long* pRC) { return NotServedYet("PrintTwoNormal", pRC); }
-HRESULT ZevereCOposPrinter::TransactionPrint(long, long, long* pRC) { return NotServedYet("TransactionPrint", pRC); }
-HRESULT ZevereCOposPrinter::ValidateData(long, BSTR, long* pRC) { return NotServedYet("ValidateData", pRC); }
-HRESULT ZevereCOposPrinter::ChangePrintSide(long, long* pRC) { return NotServedYet("ChangePrintSide", pRC); }
-HRESULT ZevereCOposPrinter::MarkFeed(long, long* pRC) { return NotServedYet("MarkFeed", pRC); }
-HRESULT ZevereCOposPrinter::DirectIO(long, long*, BSTR*, long* pRC) { return NotServedYet("DirectIO", pRC); }
+namespace {
+
+const char* const kSource = "ZevereCOposPrinter";
+
+// Code that only has meaning with OPOS_E_EXTENDED, left after every print
+// that went out; Control Objects read it after a successful print.
+constexpr long kPrintedExtended = 201;
+// A line printed through PrintNormal is given this long before the next one.
+constexpr auto kPrintNormalPause = std::chrono::milliseconds(500);
+
+void Trace(const std::string& line) { g_fileLog.Log(LOG_FUNCTION_TRACE, kSource, line); }
+void Data(const std::string& line) { g_fileLog.Log(LOG_FUNCTION_DATA, kSource, line); }
+bool LogsData() { return g_fileLog.GetLogLevel() >= LOG_FUNCTION_DATA; }
+
+// The pending buffer could not grow: the job is refused, what was collected stays.
+long NoRoom(const char* method) {
+    g_fileLog.Log(LOG_CRITICAL, kSource, std::string("Error: ") + method + ": no memory for the print job");
+    return OPOS_E_FAILURE;
+}
+
+std::u16string_view WideText(BSTR text) {
+    if (text == nullptr) return {};
+    return std::u16string_view(reinterpret_cast<const char16_t*>(text), SysStringLen(text));
+}
+
+// Applications print this line (bold on, 41 blanks) to mean "nothing here";
+// it must not feed a blank line.
+bool IsEmptyDataLine(BSTR data) {
+    static const std::string kLine = "\x1b|bc" + std::string(41, ' ') + "\n";
+    const std::u16string_view text = WideText(data);
+    if (text.size() != kLine.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
+        if (c != static_cast<unsigned char>(kLine[i])) return false;
+    }
+    return true;
+}
+
+// The print-job prefix in front of everything pending, then the parsed text
+// (and CR LF for a whole line). The pending buffer is replaced only when the
+// whole job was built, so a parse that throws (a negative feed) or a buffer
+// that cannot grow leaves it as it was.
+long ComposeJob(const char* method, ZevereCOposPrinter& printer, OposDataParser& parser, const std::string& text,
+                bool sendNow, bool newLine, int& textBytes) {
+    EscCmd parsed;
+    textBytes = parser.OposCmdAndDataParing(text, parsed);
+    auto job = std::make_unique<EscCmd>();
+    const Cmd& pending = *printer.m_pCmd;
+    long rc = printer.AppendPrintPrefix(*job, sendNow);
+    if (rc == OPOS_SUCCESS) rc = job->Append(pending.Data(), pending.Length());
+    if (rc == OPOS_SUCCESS) rc = job->Append(parsed.Data(), parsed.Length());
+    if (rc == OPOS_SUCCESS && newLine) rc = job->NewLine();
+    if (rc != OPOS_SUCCESS) return NoRoom(method);
+    printer.m_pCmd = std::move(job);
+    return OPOS_SUCCESS;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Text.
+
+HRESULT ZevereCOposPrinter::PrintNormal(long Station, BSTR Data, long* pRC) {
+    const char* const name = "PrintNormal";
+    return Call(name, pRC, [&]() -> long {
+        if (!Claimed()) return OPOS_E_NOTCLAIMED;
+        if (!Enabled()) return OPOS_E_DISABLED;
+        if (Station != PTR_S_RECEIPT) throw OposError("PrintZevere:Invalid Station");
+        dumpData(WideText(Data));
+        if (IsEmptyDataLine(Data)) {
+            Trace("<<< PrintZevere EmptyData");
+            return OPOS_SUCCESS;
+        }
+        const std::string text = InputText(Data);
+        g_logoRequest = LogoRequestFlags{};
+        if (LogsData()) ::Data(" PrintZevere" + text);
+        if (Deferred()) {
+            g_fileLog.Log(LOG_FUNCTION_TRACE, "ZVCOposPrinter", ">>> m_mapMode");
+            m_parser.SetMapMode(static_cast<int>(MapMode));
+            int textBytes = 0;
+            if (ComposeJob(name, *this, m_parser, text, false, false, textBytes) != OPOS_SUCCESS) return OPOS_E_FAILURE;
+            NoteDeferredText(m_rotation, textBytes);
+            ::Data(" PrintZevere APPend");
+            return OPOS_SUCCESS;
+        }
+        if (const long rc = ReadyToPrint("<<< PrintZevere device disable")) return rc;
+        ::Data(" PrintZevere Call dataParse");
+        if (text.empty()) return OPOS_SUCCESS;
+        OposDataParser parser(static_cast<int>(MapMode), g_storedBitmaps.Lookup());
+        int textBytes = 0;
+        if (ComposeJob(name, *this, parser, text, true, true, textBytes) != OPOS_SUCCESS) return OPOS_E_FAILURE;
+        if (const long rc = SendPending(name)) return rc;
+        std::this_thread::sleep_for(kPrintNormalPause);
+        ResultCodeExtended = kPrintedExtended;
+        return OPOS_SUCCESS;
+    });
+}
+
+HRESULT ZevereCOposPrinter::PrintImmediate(long Station, BSTR Data, long* pRC) {
+    const char* const name = "PrintImmediate";
+    return Call(name, pRC, [&]() -> long {
+        // The printer is asked first, before any argument is looked at.
+        if (const long rc = ReadyToPrint("<<< PrintZevere device disable")) return rc;
+        if (!Enabled()) return OPOS_E_DISABLED;
+        if (pRC == nullptr) throw OposError("PrintImmediate:pRC NULL");
+        if (Station != PTR_S_RECEIPT) throw OposError("PrintImmediate:Invalid Station");
+        dumpData(WideText(Data));
+        const std::string text = InputText(Data);
+        g_logoRequest = LogoRequestFlags{};
+        if (LogsData()) ::Data(" PrintImmediate" + text);
+        int textBytes = 0;
+        if (Deferred()) {
+            m_parser.SetMapMode(static_cast<int>(MapMode));
+            if (ComposeJob(name, *this, m_parser, text, false, false, textBytes) != OPOS_SUCCESS) return OPOS_E_FAILURE;
+            NoteDeferredText(m_rotation, textBytes);
+            return OPOS_SUCCESS;
+        }
+        OposDataParser parser(static_cast<int>(MapMode), g_storedBitmaps.Lookup());
+        if (ComposeJob(name, *this, parser, text, true, false, textBytes) != OPOS_SUCCESS) return OPOS_E_FAILURE;
+        if (const long rc = SendPending(name)) return rc;
+        ResultCodeExtended = kPrintedExtended;
+        return OPOS_SUCCESS;
+    });
+}
+
+HRESULT ZevereCOposPrinter::TransactionPrint(long Station, long Control, long* pRC) {
+    return Call("TransactionPrint", pRC, [&]() -> long {
+        if (pRC == nullptr) throw OposError("TransactionPrint NULL pointer");
+        if (Station != PTR_S_RECEIPT) throw OposError("TransactionPrint invalid station");
+        switch (Control) {
+        case PTR_TP_TRANSACTION:
+            // A second start keeps what was collected; only the attributes restart.
+            m_outputMode |= kOutputTransaction;
+            m_parser.Setup(m_parser.MapMode());
+            ResultCodeExtended = kPrintedExtended;
+            return OPOS_SUCCESS;
+        case PTR_TP_NORMAL: {
+            // A printer that does not answer keeps the transaction open with
+            // its data, for the application to try again.
+            if (!QueryPrinterStatus()) {
+                ::Data("<<< QueryPrinterStatus Fail");
+                return OPOS_E_DISABLED;
+            }
+            m_outputMode &= ~kOutputTransaction;
+            m_parser.Setup(m_parser.MapMode());
+            m_pCmd->SetEmphasized(static_cast<int>(CapRecBold));
+            m_pCmd->SetUnderline(static_cast<int>(CapRecUnderline));
+            if (const long rc = SendPending("TransactionPrint")) return rc;
+            ResultCodeExtended = kPrintedExtended;
+            return OPOS_SUCCESS;
+        }
+        default:
+            throw OposError("TransactionPrint Bad 'Control' parameter.");
+        }
+    });
+}
+
+HRESULT ZevereCOposPrinter::ValidateData(long Station, BSTR Data, long* pRC) {
+    return Call("ValidateData", pRC, [&]() -> long {
+        if (pRC == nullptr) throw OposError("ValidateData NULL pointer");
+        if (Station != PTR_S_RECEIPT) throw OposError("ValidateData invalid station");
+        return m_parser.CheckEscapeSequences(InputText(Data));
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Paper.
+
+HRESULT ZevereCOposPrinter::CutPaper(long Percentage, long* pRC) {
+    return Call("CutPaper", pRC, [&]() -> long {
+        if (pRC == nullptr) throw OposError("CutPaper:pRC NULL");
+        // The cutter knows two cuts; anything but a half cut is a full one.
+        const int rc = Percentage == 50 ? m_pCmd->PartialCut() : m_pCmd->FullCut();
+        if (rc != 0) return NoRoom("CutPaper");
+        if (!Deferred()) {
+            if (const long sent = SendPending("CutPaper")) return sent;
+        }
+        ResultCodeExtended = kPrintedExtended;
+        return OPOS_SUCCESS;
+    });
+}
+
+HRESULT ZevereCOposPrinter::MarkFeed(long Type, long* pRC) {
+    return Call("MarkFeed", pRC, [&]() -> long {
+        if (!Claimed()) return OPOS_E_NOTCLAIMED;
+        if (!Enabled()) return OPOS_E_DISABLED;
+        if (pRC == nullptr) throw OposError("MarkFeed NULL pointer");
+        // Receipt paper has no marks: the feed brings the last line to the cutter.
+        if (Type != PTR_MF_TO_CUTTER) throw OposError("MarkFeed type not supported by printer");
+        if (m_pCmd->FeedBlankLines(4) != 0) return NoRoom("MarkFeed");
+        if (!Deferred()) {
+            if (const long sent = SendPending("MarkFeed")) return sent;
+        }
+        ResultCodeExtended = kPrintedExtended;
+        return OPOS_SUCCESS;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Raw bytes.
+
+HRESULT ZevereCOposPrinter::DirectIO(long Command, long* pData, BSTR* pString, long* pRC) {
+    // Command, pData and pString go back as they came. A successful call
+    // leaves ResultCode alone (applications read the previous outcome through
+    // it); the result goes to the caller through pRC.
+    long outcome = OPOS_SUCCESS;
+    const HRESULT hr = zvcom::OposCall(kSource, "DirectIO", outcome, pRC, [&]() -> long {
+        if (pRC == nullptr) throw OposError("DirectIO:pRC NULL");
+        const std::string text = zvcom::AnsiFromBstr(pString != nullptr ? *pString : nullptr);
+        if (LogsData()) ::Data(">>> DirectIO" + text);
+        const std::string bytes = DecodeBinaryConversion(text, BinaryConversionMode());
+        // Whatever a deferred mode collected goes out in front of these bytes.
+        if (m_pCmd->Append(bytes.data(), static_cast<int>(bytes.size())) != 0) return NoRoom("DirectIO");
+        return SendPending("DirectIO");
+    });
+    if (outcome != OPOS_SUCCESS) ResultCode = outcome;
+    return hr;
+}
+
+// ---------------------------------------------------------------------------
+// Stations and operations this printer does not have.
+
+HRESULT ZevereCOposPrinter::PrintTwoNormal(long, BSTR, BSTR, long* pRC) {
+    return Call("PrintTwoNormal", pRC, [&]() -> long {
+        if (!Claimed()) return OPOS_E_NOTCLAIMED;
+        if (!Enabled()) return OPOS_E_DISABLED;
+        ResultCodeExtended = kPrintedExtended;
+        return OPOS_E_ILLEGAL;
+    });
+}
+
+HRESULT ZevereCOposPrinter::BeginInsertion(long, long* pRC) {
+    return Call("BeginInsertion", pRC, [] { return OPOS_E_ILLEGAL; });
+}
+HRESULT ZevereCOposPrinter::BeginRemoval(long, long* pRC) {
+    return Call("BeginRemoval", pRC, [] { return OPOS_E_ILLEGAL; });
+}
+HRESULT ZevereCOposPrinter::EndInsertion(long* pRC) {
+    return Call("EndInsertion", pRC, [] { return OPOS_E_ILLEGAL; });
+}
+HRESULT ZevereCOposPrinter::EndRemoval(long* pRC) {
+    return Call("EndRemoval", pRC, [] { return OPOS_E_ILLEGAL; });
+}
+HRESULT ZevereCOposPrinter::ChangePrintSide(long, long* pRC) {
+    return Call("ChangePrintSide", pRC, [] { return OPOS_E_ILLEGAL; });
+}

@@ -26,7 +26,7 @@ inline const std::wstring kShared = L"SOFTWARE\\OLEforRetail\\ServiceInfo\\TALVE
 
 // Standard POSPrinter Control Object DISPIDs the stand-in serves.
 namespace dispid {
-constexpr DISPID AsyncMode = 10, BinaryConversion = 11, CheckHealthText = 13, Claimed = 14, DeviceEnabled = 17,
+constexpr DISPID AsyncMode = 50, BinaryConversion = 11, CheckHealthText = 13, Claimed = 14, DeviceEnabled = 17,
                  FreezeEvents = 18, OutputID = 19, PowerNotify = 20, ResultCode = 22, ResultCodeExtended = 23,
                  State = 24, DeviceName = 28, CheckHealth = 31, Claim = 32, Close = 35, DirectIO = 36, Open = 37,
                  Release = 38, CharacterSet = 100, MapMode = 116, RecLineWidth = 125,

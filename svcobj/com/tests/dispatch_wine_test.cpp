@@ -115,10 +115,10 @@ TEST_F(ComTest, VersionsAreThoseTheControlObjectsCheck) {
 TEST_F(ComTest, ResultCodesArriveInTheRetvalAndInResultCode) {
     Create(L"TALVERO.Opos.Printer");
     long rc = -1;
-    // Not built yet: answered with OPOS_E_NOSERVICE, still S_OK to COM.
-    EXPECT_EQ(Call(L"CutPaper", {100}, &rc), S_OK);
-    EXPECT_EQ(rc, 104);
-    EXPECT_EQ(Number(6), 104);
+    // Refused (not claimed): the code in both places, still S_OK to COM.
+    EXPECT_EQ(Call(L"MarkFeed", {2}, &rc), S_OK);
+    EXPECT_EQ(rc, 103);
+    EXPECT_EQ(Number(6), 103);
     EXPECT_EQ(Number(6), 0) << "reading ResultCode clears it";
     // ChangePrintSide takes its Side argument; another count is a COM error.
     EXPECT_EQ(Call(L"ChangePrintSide", {1}, &rc), S_OK);
@@ -149,7 +149,7 @@ TEST_F(ComTest, AnArgumentErrorEndsTheCallWithIllegalAndAnErrorLine) {
               std::string::npos);
     const size_t entry = log.rfind("ZevereCOposPrinter >>> MarkFeed");
     ASSERT_NE(entry, std::string::npos);
-    const size_t result = log.find("ZevereCOposPrinter     | pRC: 104", entry);
+    const size_t result = log.find("ZevereCOposPrinter     | pRC: 103", entry);
     EXPECT_NE(result, std::string::npos);
     EXPECT_NE(log.find("ZevereCOposPrinter <<< MarkFeed", result), std::string::npos);
 }

@@ -155,14 +155,14 @@ TEST_F(StandInTest, OpenReachesThePrinterServiceObjectAndItsVersion) {
     ASSERT_EQ(Open(kPrinterName.c_str()), 0);
     EXPECT_EQ(Get(30), 1014001) << "ServiceObjectVersion from the SO";
     EXPECT_EQ(Get(22), 0) << "ResultCode from the SO";
-    // Methods take their result from the SO's retval (not built yet: 104).
-    EXPECT_EQ(Method(162, {Long(100)}), 104);  // CutPaper
+    // Methods take their result from the SO's retval (not claimed: 103).
+    EXPECT_EQ(Method(176, {Long(2)}), 103);  // MarkFeed
     VARIANT text;
     V_VT(&text) = VT_BSTR;
     V_BSTR(&text) = SysAllocString(L"Hello");
-    EXPECT_EQ(Method(168, {Long(2), text}), 104);  // PrintNormal
+    EXPECT_EQ(Method(168, {Long(2), text}), 103);  // PrintNormal
     SysFreeString(V_BSTR(&text));
-    EXPECT_EQ(Get(22), 104);
+    EXPECT_EQ(Get(22), 103);
     EXPECT_EQ(Method(35), 0);  // Close
     EXPECT_EQ(Get(22), 101);
 }

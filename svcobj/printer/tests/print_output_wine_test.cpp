@@ -1,0 +1,444 @@
+// Printing text and moving paper as an application does it through a
+// Control Object, in front of the virtual printer: the exact bytes of a
+// receipt, what a transaction collects and sends, the cutter and the feed,
+// raw bytes, output-complete events, the checks of ValidateData, and a
+// printer connection that fails while a job goes out.
+#include <winsock2.h>
+#include <windows.h>
+#include <cguid.h>
+#include <initguid.h>
+#include <ole2.h>
+#include <olectl.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "svcobj/com/tests/com_test_support.h"
+#include "svcobj/printer/cmd.h"
+#include "tests/support/standin_printer.h"
+#include "tests/support/vprinter_control.h"
+
+namespace {
+
+using namespace standin;
+
+const wchar_t kPrinter[] = L"ZVPrintOutputNet";
+// Nothing listens on this address (it belongs to these tests).
+const wchar_t kUnreachablePrinter[] = L"ZVPrintOutputGone";
+const wchar_t kUnreachableAddress[] = L"127.0.0.71";
+constexpr long kCharacterSet = 437;
+
+constexpr DISPID kPrintNormal = 168, kPrintImmediate = 167, kTransactionPrint = 173, kValidateData = 174,
+                 kCutPaper = 162, kMarkFeed = 176;
+constexpr long kReceipt = 2;
+const std::string ESC = "\x1b";
+
+// Expected bytes, built with the command set's operations by name.
+std::string Ops(const std::function<void(EscCmd&)>& build) {
+    EscCmd commands;
+    build(commands);
+    return Hex(std::vector<std::uint8_t>(commands.Data(), commands.Data() + commands.Length()));
+}
+std::string Text(const std::string& text) { return Hex(std::vector<std::uint8_t>(text.begin(), text.end())); }
+
+// What every print puts in front of its text; the peripheral selection only
+// when the text goes out at once.
+std::string Prefix(bool sendNow) {
+    return Ops([&](EscCmd& c) {
+        if (sendNow) c.SelectPeripheral(1);
+        c.SetJustification(0);
+        c.SetLeftMargin(0, 0);
+        c.SetUpsideDown(0);
+        c.SelectCharacterMode(kCharacterSet);
+        c.SelectCodeTable(kCharacterSet & 0xFF);
+        c.SetCharacterSize(0);
+        c.SetLineSpacing(30);
+    });
+}
+// The attribute reset each parse starts with (bold and underline off).
+std::string Reset() {
+    return Ops([](EscCmd& c) {
+        c.SetDoubleStrike(0);
+        c.SetUnderline(0);
+    });
+}
+
+// The printer's bytes since the last clear, without the status requests
+// (DLE EOT 1, DLE EOT 2) of the polls and of each print.
+std::string Printed() {
+    const std::string hex = vprinter::Bytes();
+    const std::string poll = "100401100402";
+    std::string out;
+    for (size_t i = 0; i < hex.size();) {
+        if (hex.compare(i, poll.size(), poll) == 0) {
+            i += poll.size();
+            continue;
+        }
+        out.append(hex, i, 2);
+        i += 2;
+    }
+    return out;
+}
+
+void WritePrinter(const wchar_t* name, const std::wstring& address) {
+    WriteDevice(name, {{L"Model", L"TM80"},
+                       {L"CodePage", std::to_wstring(kCharacterSet)},
+                       {L"PaperType", L"80"},
+                       {L"IOType", L"ENet"},
+                       {L"EthIPAddr", address}});
+}
+
+// One application holds the printer, claimed and enabled, for the whole suite:
+// enabling a network printer takes four seconds.
+class PrintOutput : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, kShared, L"LogVerbosity", L"5");
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, kShared, L"LogLocation", L"0");
+        WritePrinter(kPrinter, Widen(vprinter::Address()));
+        vprinter::Control("status cover=0 paper=ok drawer=0 online=1 error=0");
+        app = new PrinterApp;
+        ready = app->Open(kPrinter) == 0 && app->Claim(1000) == 0 && app->Put(dispid::DeviceEnabled, 1) == 0;
+    }
+    static void TearDownTestSuite() {
+        if (app != nullptr) {
+            app->Put(dispid::DeviceEnabled, 0);
+            app->Method(dispid::Close);
+            delete app;
+            app = nullptr;
+        }
+        CoUninitialize();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(ready) << "open, claim and enable";
+        ASSERT_EQ(vprinter::Control("status cover=0 paper=ok drawer=0 online=1 error=0"), "OK");
+        ASSERT_EQ(vprinter::Control("clear"), "OK");
+    }
+
+    static long PrintNormal(const std::string& bytes) { return app->Method(kPrintNormal, {Arg(kReceipt), Arg::Bytes(bytes)}); }
+    static long Transaction(long control) { return app->Method(kTransactionPrint, {Arg(kReceipt), Arg(control)}); }
+    // DirectIO with by-reference data and text, as a Control Object passes
+    // them; reports what came back in them.
+    static long DirectIO(long command, const std::string& bytes, long* data = nullptr, std::wstring* text = nullptr) {
+        long value = 7;
+        std::wstring wide;
+        for (unsigned char c : bytes) wide += static_cast<wchar_t>(c);
+        BSTR string = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+        VARIANT args[3];
+        V_VT(&args[0]) = VT_BYREF | VT_BSTR;
+        V_BSTRREF(&args[0]) = &string;
+        V_VT(&args[1]) = VT_BYREF | VT_I4;
+        V_I4REF(&args[1]) = &value;
+        args[2] = PrinterApp::Long(command);
+        DISPPARAMS params{args, nullptr, 3, 0};
+        VARIANT answer;
+        VariantInit(&answer);
+        EXPECT_EQ(app->co->Invoke(dispid::DirectIO, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &answer,
+                                  nullptr, nullptr),
+                  S_OK);
+        if (data != nullptr) *data = value;
+        if (text != nullptr) *text = std::wstring(string, SysStringLen(string));
+        SysFreeString(string);
+        return V_VT(&answer) == VT_I4 ? V_I4(&answer) : -12345;
+    }
+
+    static PrinterApp* app;
+    static bool ready;
+};
+PrinterApp* PrintOutput::app = nullptr;
+bool PrintOutput::ready = false;
+
+TEST_F(PrintOutput, AReceiptWithAttributesPrintsExactly) {
+    const std::string receipt = ESC + "|cA" + ESC + "|bC" + ESC + "|2CZEVERE MART" + ESC + "|1C\n" + ESC + "|lA" +
+                                ESC + "|uCTea" + ESC + "|!uC      1.50\n" + ESC + "|4CTOTAL 1.50\n" + ESC + "|3lF" +
+                                ESC + "|100P";
+    EXPECT_EQ(PrintNormal(receipt), 0);
+    const std::string expected = Prefix(true) + Reset() + Ops([](EscCmd& c) {
+        c.SetJustification(1);
+        c.SetDoubleStrike(1);
+        c.SetCharacterSize(0x10);
+    }) + Text("ZEVERE MART") + Ops([](EscCmd& c) { c.SetCharacterSize(0); }) + Text("\n") +
+                                 Ops([](EscCmd& c) {
+                                     c.SetJustification(0);
+                                     c.SetUnderline(1);
+                                 }) +
+                                 Text("Tea") + Ops([](EscCmd& c) { c.SetUnderline(0); }) + Text("      1.50\n") +
+                                 Ops([](EscCmd& c) { c.SetCharacterSize(0x11); }) + Text("TOTAL 1.50\n") +
+                                 Ops([](EscCmd& c) {
+                                     c.FeedLines(3);
+                                     c.FullCut();
+                                     c.NewLine();
+                                 });
+    EXPECT_EQ(Printed(), expected);
+    EXPECT_EQ(app->Get(dispid::ResultCodeExtended), 201);
+}
+
+TEST_F(PrintOutput, TheEmptyDataLineAndTextsThatDecodeToNothingPrintNothing) {
+    const std::string blanks40(40, ' '), blanks41(41, ' ');
+    struct Case {
+        const char* what;
+        std::string text;
+        long binaryConversion;
+        std::string printed;  // empty: nothing at all
+    } cases[] = {
+        {"bold and 41 blanks", ESC + "|bC" + blanks41 + "\n", 0, ""},
+        {"the same in capitals", ESC + "|BC" + blanks41 + "\n", 0, ""},
+        {"bold and 40 blanks", ESC + "|bC" + blanks40 + "\n", 0,
+         Prefix(true) + Reset() + Ops([](EscCmd& c) { c.SetDoubleStrike(1); }) + Text(blanks40 + "\n") +
+             Ops([](EscCmd& c) { c.NewLine(); })},
+        {"odd length under nibble conversion", "123", 1, ""},
+        {"nibble pairs", "4142", 1, Prefix(true) + Reset() + Text("AB") + Ops([](EscCmd& c) { c.NewLine(); })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(vprinter::Control("clear"), "OK");
+        EXPECT_EQ(app->Put(dispid::BinaryConversion, c.binaryConversion), 0);
+        EXPECT_EQ(PrintNormal(c.text), 0);
+        EXPECT_EQ(Printed(), c.printed);
+    }
+    EXPECT_EQ(app->Put(dispid::BinaryConversion, 0), 0);
+}
+
+TEST_F(PrintOutput, ATransactionSendsEverythingInOneBufferWhenItEnds) {
+    EXPECT_EQ(Transaction(11), 0);
+    EXPECT_EQ(PrintNormal(ESC + "|bCfirst\n"), 0);
+    EXPECT_EQ(PrintNormal("second\n"), 0);
+    EXPECT_EQ(Printed(), "") << "collected, not sent";
+    EXPECT_EQ(Transaction(12), 0);
+    // Each call put its prefix in front of everything collected before it.
+    EXPECT_EQ(Printed(), Prefix(false) + Prefix(false) + Reset() + Ops([](EscCmd& c) { c.SetDoubleStrike(1); }) +
+                             Text("first\n") + Reset() + Text("second\n") + Ops([](EscCmd& c) {
+                                 c.SetEmphasized(0);
+                                 c.SetUnderline(0);
+                             }));
+    EXPECT_EQ(app->Get(dispid::ResultCodeExtended), 201);
+
+    // Ended: the next line goes out at once.
+    ASSERT_EQ(vprinter::Control("clear"), "OK");
+    EXPECT_EQ(PrintNormal("third\n"), 0);
+    EXPECT_EQ(Printed(), Prefix(true) + Reset() + Text("third\n") + Ops([](EscCmd& c) { c.NewLine(); }));
+}
+
+TEST_F(PrintOutput, ABadArgumentIsIllegalAndSendsNothing) {
+    struct Case {
+        const char* what;
+        std::function<long()> call;
+        const char* logLine;  // the "Error: " line, or null
+    } cases[] = {
+        {"TransactionPrint(2, 13)", [] { return Transaction(13); }, "TransactionPrint Bad 'Control' parameter."},
+        {"TransactionPrint on the journal", [] { return app->Method(kTransactionPrint, {Arg(1), Arg(11)}); },
+         "TransactionPrint invalid station"},
+        {"PrintNormal on the slip", [] { return app->Method(kPrintNormal, {Arg(4), Arg(L"x")}); },
+         "PrintZevere:Invalid Station"},
+        {"MarkFeed to the take-up reel", [] { return app->Method(kMarkFeed, {Arg(1)}); },
+         "MarkFeed type not supported by printer"},
+        {"a negative feed", [] { return PrintNormal("text" + ESC + "|-2lF"); }, "FreeCmd"},
+        {"PrintTwoNormal", [] { return app->Call(L"PrintTwoNormal", {Arg(3), Arg(L"a"), Arg(L"b")}); }, nullptr},
+        {"BeginInsertion", [] { return app->Call(L"BeginInsertion", {Arg(0)}); }, nullptr},
+        {"EndInsertion", [] { return app->Call(L"EndInsertion"); }, nullptr},
+        {"BeginRemoval", [] { return app->Call(L"BeginRemoval", {Arg(0)}); }, nullptr},
+        {"EndRemoval", [] { return app->Call(L"EndRemoval"); }, nullptr},
+        {"ChangePrintSide", [] { return app->Call(L"ChangePrintSide", {Arg(1)}); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.call(), 106);
+        if (c.logLine != nullptr) {
+            comtest::WaitForLog(c.logLine);
+            EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter Error: ", c.logLine}));
+        }
+    }
+    EXPECT_EQ(Printed(), "");
+}
+
+TEST_F(PrintOutput, ANegativeFeedInATransactionLeavesTheCollectedDataAsItWas) {
+    EXPECT_EQ(Transaction(11), 0);
+    EXPECT_EQ(PrintNormal("kept\n"), 0);
+    EXPECT_EQ(PrintNormal("dropped" + ESC + "|-1lF"), 106);
+    EXPECT_EQ(Transaction(12), 0);
+    EXPECT_EQ(Printed(), Prefix(false) + Reset() + Text("kept\n") + Ops([](EscCmd& c) {
+                             c.SetEmphasized(0);
+                             c.SetUnderline(0);
+                         }));
+}
+
+TEST_F(PrintOutput, AnOpenCoverStopsTextButNotTheCutter) {
+    ASSERT_EQ(vprinter::Control("status cover=1"), "OK");
+    EXPECT_EQ(PrintNormal("lost?\n"), 105);
+    EXPECT_EQ(app->Method(kPrintImmediate, {Arg(kReceipt), Arg(L"now")}), 105);
+    comtest::WaitForLog("<<< PrintZevere device disable");
+    EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter", "<<< PrintZevere device disable"}));
+    EXPECT_EQ(Printed(), "") << "nothing but the status requests";
+    EXPECT_EQ(app->Method(kCutPaper, {Arg(100)}), 0);
+    EXPECT_EQ(Printed(), Ops([](EscCmd& c) { c.FullCut(); }));
+    ASSERT_EQ(vprinter::Control("status cover=0 paper=end"), "OK");
+    EXPECT_EQ(PrintNormal("lost?\n"), 105) << "paper end";
+}
+
+TEST_F(PrintOutput, CutterAndFeed) {
+    struct Case {
+        long percentage;
+        std::string bytes;
+    } cuts[] = {{50, Ops([](EscCmd& c) { c.PartialCut(); })},
+                {75, Ops([](EscCmd& c) { c.FullCut(); })},
+                {100, Ops([](EscCmd& c) { c.FullCut(); })},
+                {0, Ops([](EscCmd& c) { c.FullCut(); })}};
+    for (const Case& c : cuts) {
+        SCOPED_TRACE(c.percentage);
+        ASSERT_EQ(vprinter::Control("clear"), "OK");
+        EXPECT_EQ(app->Method(kCutPaper, {Arg(c.percentage)}), 0);
+        EXPECT_EQ(Printed(), c.bytes);
+        EXPECT_EQ(app->Get(dispid::ResultCodeExtended), 201);
+    }
+    ASSERT_EQ(vprinter::Control("clear"), "OK");
+    EXPECT_EQ(app->Method(kMarkFeed, {Arg(2)}), 0);
+    EXPECT_EQ(Printed(), Ops([](EscCmd& c) { c.FeedBlankLines(4); }));
+
+    // In a transaction both wait for its end.
+    ASSERT_EQ(vprinter::Control("clear"), "OK");
+    EXPECT_EQ(Transaction(11), 0);
+    EXPECT_EQ(app->Method(kMarkFeed, {Arg(2)}), 0);
+    EXPECT_EQ(app->Method(kCutPaper, {Arg(50)}), 0);
+    EXPECT_EQ(Printed(), "");
+    EXPECT_EQ(Transaction(12), 0);
+    EXPECT_EQ(Printed(), Ops([](EscCmd& c) {
+                  c.FeedBlankLines(4);
+                  c.PartialCut();
+                  c.SetEmphasized(0);
+                  c.SetUnderline(0);
+              }));
+}
+
+TEST_F(PrintOutput, AnotherApplicationsObjectIsRefusedUntilClaimedAndEnabled) {
+    PrinterApp other;
+    ASSERT_EQ(other.Open(kPrinter), 0);
+    EXPECT_EQ(other.Method(kMarkFeed, {Arg(2)}), 103);
+    EXPECT_EQ(other.Method(kPrintNormal, {Arg(kReceipt), Arg(L"x")}), 103);
+    EXPECT_EQ(other.Call(L"PrintTwoNormal", {Arg(3), Arg(L"a"), Arg(L"b")}), 103);
+    // The claim mutex belongs to this thread already, so the claim succeeds.
+    ASSERT_EQ(other.Claim(0), 0);
+    EXPECT_EQ(other.Method(kMarkFeed, {Arg(2)}), 105);
+    EXPECT_EQ(other.Method(kPrintNormal, {Arg(kReceipt), Arg(L"x")}), 105);
+    EXPECT_EQ(other.Call(L"PrintTwoNormal", {Arg(3), Arg(L"a"), Arg(L"b")}), 105);
+    EXPECT_EQ(other.Method(dispid::Release), 0);
+    EXPECT_EQ(other.Method(dispid::Close), 0);
+    EXPECT_EQ(Printed(), "");
+}
+
+TEST_F(PrintOutput, DirectIOPassesBytesThroughAndLeavesItsArguments) {
+    long data = 0;
+    std::wstring text;
+    EXPECT_EQ(DirectIO(5, ESC + "@", &data, &text), 0);
+    EXPECT_EQ(Printed(), "1B40");
+    EXPECT_EQ(data, 7);
+    EXPECT_EQ(text, L"\x1b@");
+
+    // A successful call leaves the previous outcome in ResultCode.
+    EXPECT_EQ(app->Method(kMarkFeed, {Arg(1)}), 106);
+    EXPECT_EQ(DirectIO(0, ESC + "@"), 0);
+    EXPECT_EQ(app->Get(dispid::ResultCode), 106);
+
+    // Also in a transaction, and whatever it collected goes out in front.
+    ASSERT_EQ(vprinter::Control("clear"), "OK");
+    EXPECT_EQ(Transaction(11), 0);
+    EXPECT_EQ(DirectIO(0, ESC + "@"), 0);
+    EXPECT_EQ(Printed(), "1B40");
+    EXPECT_EQ(app->Method(kCutPaper, {Arg(100)}), 0);
+    EXPECT_EQ(DirectIO(0, ESC + "@"), 0);
+    EXPECT_EQ(Printed(), "1B40" + Ops([](EscCmd& c) { c.FullCut(); }) + "1B40");
+    EXPECT_EQ(Transaction(12), 0);
+}
+
+TEST_F(PrintOutput, OutputCompleteEventsInAsyncModeOnly) {
+    EXPECT_EQ(app->Put(dispid::AsyncMode, 1), 0);
+    const long before = app->Get(dispid::OutputID);
+    EXPECT_EQ(PrintNormal("async\n"), 0);
+    EXPECT_EQ(app->Get(dispid::OutputID), before + 1);
+    EXPECT_TRUE(Pump(3000, [&] { return !app->events.outputCompletes.empty(); }));
+    ASSERT_FALSE(app->events.outputCompletes.empty());
+    EXPECT_EQ(app->events.outputCompletes.back(), before + 1);
+
+    // Collected in a transaction: no output yet, so no event.
+    EXPECT_EQ(Transaction(11), 0);
+    EXPECT_EQ(PrintNormal("held\n"), 0);
+    EXPECT_EQ(app->Get(dispid::OutputID), before + 1);
+    EXPECT_EQ(Transaction(12), 0);
+    EXPECT_EQ(app->Get(dispid::OutputID), before + 2);
+    EXPECT_TRUE(Pump(3000, [&] { return app->events.outputCompletes.size() >= 2; }));
+    EXPECT_EQ(app->events.outputCompletes.back(), before + 2);
+
+    EXPECT_EQ(app->Put(dispid::AsyncMode, 0), 0);
+    const size_t events = app->events.outputCompletes.size();
+    EXPECT_EQ(PrintNormal("sync\n"), 0);
+    EXPECT_EQ(app->Get(dispid::OutputID), before + 2);
+    Pump(600);
+    EXPECT_EQ(app->events.outputCompletes.size(), events);
+}
+
+TEST_F(PrintOutput, ValidateDataChecksEverySequenceAndPrintsNothing) {
+    struct Case {
+        std::string data;
+        long rc;
+    } cases[] = {
+        {"plain text", 0},
+        {ESC + "|cA" + ESC + "|1C" + ESC + "|bC" + ESC + "|2uC" + ESC + "|100P" + ESC + "|3lF", 0},
+        {ESC + "|tL", 111},
+        {ESC + "|3R", 111},
+        {ESC + "|P", 111},
+        {"a" + ESC + "x", 111},
+        {ESC + "|9hC", 106},
+        {ESC + "|3uC", 106},
+        {ESC + "|101P", 106},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Text(c.data));
+        EXPECT_EQ(app->Method(kValidateData, {Arg(kReceipt), Arg::Bytes(c.data)}), c.rc);
+    }
+    EXPECT_EQ(app->Method(kValidateData, {Arg(1), Arg(L"x")}), 106) << "journal";
+    EXPECT_EQ(Printed(), "");
+}
+
+TEST_F(PrintOutput, PrintImmediateSendsWithoutALineEnd) {
+    EXPECT_EQ(app->Method(kPrintImmediate, {Arg(kReceipt), Arg::Bytes(ESC + "|bCNOW")}), 0);
+    EXPECT_EQ(Printed(), Prefix(true) + Reset() + Ops([](EscCmd& c) { c.SetDoubleStrike(1); }) + Text("NOW"));
+    EXPECT_EQ(app->Get(dispid::ResultCodeExtended), 201);
+    EXPECT_EQ(app->Method(kPrintImmediate, {Arg(1), Arg(L"x")}), 106) << "journal";
+}
+
+// A printer whose address does not answer: every send fails. (Over TCP a
+// printer that closes a live connection is not noticed by a small send, so
+// the connection itself fails here.) Its own objects, after the suite above
+// has let its printer go.
+TEST(PrintOutputUnreachable, AFailedSendIsReportedAndARetryPrintsOnce) {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    {
+        WritePrinter(kUnreachablePrinter, kUnreachableAddress);
+        PrinterApp gone;
+        ASSERT_EQ(gone.Open(kUnreachablePrinter), 0);
+        EXPECT_EQ(gone.Claim(0), 102) << "connect failed, claimed all the same";
+        EXPECT_EQ(gone.Method(kCutPaper, {Arg(100)}), 111);
+        comtest::WaitForLog("Error: CutPaper: send failed, transport code ");
+        EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter Error: CutPaper: send failed, transport code "}));
+        EXPECT_EQ(gone.Get(dispid::ResultCode), 111);
+        EXPECT_EQ(gone.Call(L"DirectIO", {Arg(0), Arg(0), Arg::Bytes(ESC + "@")}), 111);
+        EXPECT_EQ(gone.Get(dispid::ResultCode), 111) << "DirectIO reports a failure in ResultCode too";
+
+        // The channel is one per process: once another object connects the
+        // printer, the retried cut goes out once.
+        PrinterApp other;
+        ASSERT_EQ(other.Open(kPrinter), 0);
+        ASSERT_EQ(vprinter::Control("clear"), "OK");
+        ASSERT_EQ(other.Claim(0), 0);
+        EXPECT_EQ(gone.Method(kCutPaper, {Arg(100)}), 0);
+        EXPECT_EQ(Printed(), Ops([](EscCmd& c) { c.FullCut(); }));
+        EXPECT_EQ(other.Method(dispid::Close), 0);
+        EXPECT_EQ(gone.Method(dispid::Close), 0);
+    }
+    CoUninitialize();
+}
+
+}  // namespace
