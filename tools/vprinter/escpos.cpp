@@ -22,7 +22,7 @@ enum Special {
     kDleDc4,       // 10 14 fn ...: length by fn
     kGsQ0,         // 1D 51 30 m xL xH yL yH data(x*y)
     kFsQ,          // 1C 71 n [xL xH yL yH data(x*y*8)]*n
-    kFsG,          // 1C 67 fn ...: user memory write (with data) or read
+    kFsG,          // 1C 67 fn m a1..a4 nL nH [data]: user memory write (fn 1, with data) or read (fn 2)
 };
 
 struct Cmd {
@@ -259,13 +259,15 @@ bool ItemAt(const uint8_t* p, size_t n, Item& out) {
         out.length = out.header = i;
         return true;
     }
-    case kFsG:
+    case kFsG: {
         if (!need(3)) return false;
-        if (p[2] != 1 && p[2] != 2) { out.length = out.header = 3; return true; }
+        const bool write = p[2] == 1 || p[2] == 0x31, read = p[2] == 2 || p[2] == 0x32;
+        if (!write && !read) { out.length = out.header = 3; return true; }
         if (!need(10)) return false;
         out.header = 10;
-        out.length = 10 + (p[2] == 1 ? size_t(p[8] | (p[9] << 8)) : 0);
+        out.length = 10 + (write ? size_t(p[8] | (p[9] << 8)) : 0);
         return true;
+    }
     case kSettings:
         if (!need(3)) return false;
         if (p[2] != 0x45) {
