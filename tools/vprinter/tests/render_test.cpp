@@ -147,16 +147,39 @@ TEST(Render, TextLandsOnItsLines) {
     Box u = Ink(img);
     EXPECT_GT(u.x0, 576 - 12);
 
-    // A line longer than the print area wraps.
-    img = vp::Render(S(std::string(50, 'H') + "\n"), 80);
-    EXPECT_FALSE(Ink(img, 30, 60).empty());
-    EXPECT_GE(Ink(img, 0, 30).x1, 576 - 12);  // 48 cells fill the line
-    EXPECT_LT(Ink(img, 30, 60).x1, 24);       // the last two go to the next
+    // A line longer than the print area wraps: 48 cells on 80 mm, 32 on 58 mm.
+    for (int mm : {80, 58}) {
+        const int cells = mm == 80 ? 48 : 32;
+        img = vp::Render(S(std::string(size_t(cells) + 2, 'H') + "\n"), mm);
+        EXPECT_FALSE(Ink(img, 30, 60).empty()) << mm;
+        EXPECT_GE(Ink(img, 0, 30).x1, cells * 12 - 12) << mm;  // the cells fill the line
+        EXPECT_LT(Ink(img, 0, 30).x1, cells * 12) << mm;
+        EXPECT_LT(Ink(img, 30, 60).x1, 24) << mm;  // the last two go to the next
+    }
+
+    // Left margin 40 and print-area width 200: centred text lands in the
+    // middle of the area, and right-justified at its end.
+    img = vp::Render(B({0x1D, 0x4C, 40, 0, 0x1D, 0x57, 200, 0, 0x1B, 0x61, 1}) + S("HH\n") + B({0x1B, 0x61, 2}) + S("HH\n"), 80);
+    Box mid = Ink(img, 0, 30), end = Ink(img, 30, 60);
+    EXPECT_GE(mid.x0, 40 + (200 - 24) / 2);
+    EXPECT_LT(mid.x1, 40 + (200 - 24) / 2 + 24);
+    EXPECT_GE(end.x0, 240 - 24);
+    EXPECT_LT(end.x1, 240);
+
+    // Feeds: ESC d by lines at the current spacing, ESC J by dots.
+    img = vp::Render(S("H\n") + B({0x1B, 0x64, 3, 0x1B, 0x4A, 17}) + S("H\n"), 80);
+    EXPECT_EQ(Ink(img, 30).y0, Ink(img, 0, 30).y0 + 30 + 90 + 17);
 }
 
 TEST(Render, StylesAddInk) {
     const int plain = Count(vp::Render(S("Total\n"), 80));
     EXPECT_GT(Count(vp::Render(B({0x1B, 0x45, 1}) + S("Total\n"), 80)), plain);  // emphasis
+    EXPECT_GT(Count(vp::Render(B({0x1B, 0x47, 1}) + S("Total\n"), 80)), plain);  // double-strike
+    Image ul1 = vp::Render(B({0x1B, 0x2D, 1}) + S("Total\n"), 80);
+    for (int x = 0; x < 60; ++x) EXPECT_TRUE(ul1.At(x, 23)) << x;  // one-dot underline
+    int row22 = 0;
+    for (int x = 0; x < 60; ++x) row22 += ul1.At(x, 22);
+    EXPECT_LT(row22, 60);  // one dot, not two
     Image ul = vp::Render(B({0x1B, 0x2D, 2}) + S("Total\n"), 80);
     for (int x = 0; x < 60; ++x) EXPECT_TRUE(ul.At(x, 22) && ul.At(x, 23)) << x;  // two-dot underline
     Image wide = vp::Render(B({0x1D, 0x21, 0x10}) + S("Total\n"), 80);
@@ -164,11 +187,29 @@ TEST(Render, StylesAddInk) {
 }
 
 TEST(Render, CodeTablesAndDoubleByteText) {
-    // The same letter from CP437 (0x84) and CP1252 (0xE4) prints the same dots.
+    // The same character from different tables prints the same dots; the
+    // UTF-8 mode (FS & ESC 9 1) is the reference.
+    const Bytes utf8 = B({0x1C, 0x26, 0x1B, 0x39, 1});
+    struct Case {
+        const char* what;
+        Bytes table, reference;
+    } cases[] = {
+        {"CP437 a-umlaut", B({0x1B, 0x74, 0, 0x84, 0x0A}), utf8 + B({0xC3, 0xA4, 0x0A})},
+        {"CP1252 a-umlaut", B({0x1B, 0x74, 16, 0xE4, 0x0A}), utf8 + B({0xC3, 0xA4, 0x0A})},
+        {"CP1252 euro", B({0x1B, 0x74, 16, 0x80, 0x0A}), utf8 + B({0xE2, 0x82, 0xAC, 0x0A})},
+        {"CP437 shade", B({0x1B, 0x74, 0, 0xB1, 0x0A}), utf8 + B({0xE2, 0x96, 0x92, 0x0A})},
+        // The driver's GBK set: FS & ESC 9 0 and ESC t 255.
+        {"GBK zhong", B({0x1C, 0x26, 0x1B, 0x39, 0, 0x1B, 0x74, 255, 0xD6, 0xD0, 0x0A}), utf8 + B({0xE4, 0xB8, 0xAD, 0x0A})},
+        {"BIG5 zhong", B({0x1C, 0x26, 0x1B, 0x39, 3, 0xA4, 0xA4, 0x0A}), utf8 + B({0xE4, 0xB8, 0xAD, 0x0A})},
+    };
+    for (const Case& c : cases) {
+        Image a = vp::Render(c.table, 80);
+        EXPECT_GT(Count(a), 20) << c.what;
+        EXPECT_EQ(a.px, vp::Render(c.reference, 80).px) << c.what;
+    }
     Image a = vp::Render(B({0x1B, 0x74, 0, 0x84, 0x0A}), 80);
-    Image b = vp::Render(B({0x1B, 0x74, 16, 0xE4, 0x0A}), 80);
-    EXPECT_GT(Count(a), 20);
-    EXPECT_EQ(a.px, b.px);
+    Image b = vp::Render(B({0x1B, 0x74, 16, 0x84, 0x0A}), 80);  // 0x84 is another character in CP1252
+    EXPECT_NE(a.px, b.px);
     // GBK in the double-byte mode (FS & ESC 9 0): one 24-dot-wide character.
     Image c = vp::Render(B({0x1C, 0x26, 0x1B, 0x39, 0, 0xD6, 0xD0, 0x0A}), 80);
     Box k = Ink(c);
