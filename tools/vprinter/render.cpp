@@ -292,7 +292,15 @@ private:
         graphics_ = Bitmap();
     }
 
-    void Note(std::string text) { notes_.push_back({std::min(y_, kMaxPaperDots), std::move(text)}); }
+    // A stream of thousands of odd commands must not make the margin
+    // longer than the paper: after this many, one last note says so.
+    static constexpr size_t kMaxNotes = 200;
+
+    void Note(std::string text) {
+        if (notes_.size() > kMaxNotes) return;
+        if (notes_.size() == kMaxNotes) text = "more notes not shown";
+        notes_.push_back({std::min(y_, kMaxPaperDots), std::move(text)});
+    }
 
     // Width available to a line: the print area in standard mode, the
     // page's length along the print direction in page mode.

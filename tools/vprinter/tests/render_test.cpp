@@ -307,6 +307,25 @@ TEST(Render, PageModeAreaAndDirection) {
     EXPECT_LT(ink.x1, 112);
     EXPECT_GE(ink.y0, 100);
     EXPECT_LT(ink.y1, 124);
+
+    // A new direction keeps what the page holds: "A" from the upper left,
+    // then "B" upside down from the lower right of a 200 x 100 area.
+    Image two = vp::Render(B({0x1B, 0x4C, 0x1B, 0x57, 0, 0, 0, 0, 200, 0, 100, 0}) + S("A") + B({0x1B, 0x54, 2}) + S("B") + B({0x0C}), 80);
+    EXPECT_EQ(two.height, 100);
+    Box tl = Ink(two, 0, 30), br = Ink(two, 70, 100);
+    EXPECT_LT(tl.x1, 12);
+    EXPECT_GE(br.x0, 200 - 12);
+    EXPECT_LT(br.x1, 200);
+
+    // ESC FF prints the page and keeps it; FF prints it again and ends page mode.
+    Image twice = vp::Render(B({0x1B, 0x4C, 0x1B, 0x57, 0, 0, 0, 0, 100, 0, 50, 0}) + S("H") + B({0x1B, 0x0C, 0x0C}) + S("H\n"), 80);
+    ASSERT_EQ(twice.height, 50 + 50 + 30);
+    int differ = 0;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 576; ++x) differ += twice.At(x, y) != twice.At(x, y + 50);
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(Count(twice), 0);
+    EXPECT_FALSE(Ink(twice, 100).empty());  // back in standard mode
 }
 
 TEST(Render, CutsFeedsAndOddStreams) {
@@ -320,6 +339,19 @@ TEST(Render, CutsFeedsAndOddStreams) {
     EXPECT_EQ(Count(vp::Render(B({0x1D, 0x76, 0x30, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}), 80)), 0);
     EXPECT_EQ(Count(vp::Render(B({0x1B, 0x99, 0x1D}), 80)), 0);
     EXPECT_EQ(Count(vp::Render(B({0x1D, 0x6B, 0x41, 3}) + S("123"), 80)), 0);  // UPC-A too short: not drawn
+    // Endless feeds and floods of unknown commands stay bounded.
+    Bytes feeds, unknown;
+    for (int k = 0; k < 1000; ++k) {
+        feeds.insert(feeds.end(), {0x1B, 0x4A, 0xFF});
+        unknown.insert(unknown.end(), {0x1B, 0x99});
+    }
+    Image longest = vp::Render(feeds + S("H\n"), 80);
+    EXPECT_EQ(longest.height, vp::kMaxPaperDots);
+    ASSERT_EQ(longest.notes.size(), 1u);
+    EXPECT_EQ(longest.notes[0].y, vp::kMaxPaperDots);
+    Image flood = vp::Render(unknown, 80);
+    ASSERT_EQ(flood.notes.size(), 201u);
+    EXPECT_EQ(flood.notes.back().text, "more notes not shown");
 }
 
 // Streams of random commands and bytes: nothing crashes, nothing runs away
