@@ -586,8 +586,11 @@ private:
                 break;
             case 0x48: hriPos_ = n & 3; break;
             case 0x66: hriFontB_ = (n == 1 || n == 49); break;
-            case 0x68: if (n >= 1) barH_ = n; break;           // 0 is out of range: ignored
-            case 0x77: if (n >= 1 && n <= 6) barW_ = n; break;  // so are widths past 6
+            case 0x68: if (n >= 1) barH_ = n; break;  // 0 is out of range: ignored
+            case 0x77:                                // so are widths past 6
+                if (n >= 1 && n <= 6) barW_ = n;
+                else Note("barcode module width " + std::to_string(n) + " ignored (1 to 6), " + std::to_string(barW_) + " kept");
+                break;
             case 0x56: {
                 if (len == 4) PrintLine(p[3]);
                 Cut(p[2] == 1 || p[2] == 49 || p[2] == 66 || p[2] == 98 || p[2] == 104);
