@@ -249,10 +249,17 @@ TEST(Render, BarcodeBarsMatchZint) {
         EXPECT_LT(ink.x1, sym->width * 2);
         for (int x = 0; x < 576; ++x) EXPECT_EQ(img.At(x, 0), img.At(x, 39));  // plain bars, full height
     }
-    // HRI below adds the text under the bars.
+    // HRI below adds the text under the bars, above over them (font B: 17 dots).
     Image hri = vp::Render(B({0x1D, 0x48, 2, 0x1D, 0x68, 40, 0x1D, 0x6B, 0x49, 5}) + S("{B123"), 80);
     EXPECT_EQ(hri.height, 40 + 2 + 24);
     EXPECT_FALSE(Ink(hri, 42, 66).empty());
+    Image above = vp::Render(B({0x1D, 0x48, 1, 0x1D, 0x66, 1, 0x1D, 0x68, 40, 0x1D, 0x6B, 0x49, 5}) + S("{B123"), 80);
+    EXPECT_EQ(above.height, 17 + 2 + 40);
+    Box text = Ink(above, 0, 17);
+    EXPECT_FALSE(text.empty());
+    EXPECT_LT(text.x1 - text.x0, 3 * 9);             // three font B cells
+    EXPECT_TRUE(Ink(above, 17, 19).empty());         // the gap
+    EXPECT_EQ(Ink(above, 19).y1 - Ink(above, 19).y0, 39);  // then the bars
 }
 
 TEST(Render, QrCodeModulesMatchZint) {
