@@ -256,7 +256,8 @@ bool ItemAt(const uint8_t* p, size_t n, Item& out) {
             if (!need(i + 4)) return false;
             i += 4 + size_t(p[i] | (p[i + 1] << 8)) * size_t(p[i + 2] | (p[i + 3] << 8)) * 8;
         }
-        out.length = out.header = i;
+        out.header = 3;
+        out.length = i;
         return true;
     }
     case kFsG: {
@@ -511,10 +512,12 @@ std::string Decode(const Bytes& s) {
                 // Parameters in decimal; two-byte pairs are little-endian values.
                 const bool pairs = (p[0] == 0x1D && (p[1] == 0x4C || p[1] == 0x57 || p[1] == 0x24)) ||
                                    (p[0] == 0x1B && (p[1] == 0x24 || p[1] == 0x57 || p[1] == 0x5C));
-                for (size_t k = 2; k < hdr; ++k) {
+                const size_t shown = std::min<size_t>(hdr, 2 + 16);  // long definitions are not dumped
+                for (size_t k = 2; k < shown; ++k) {
                     if (pairs && k + 1 < hdr) { t += " " + std::to_string(p[k] | (p[k + 1] << 8)); ++k; }
                     else t += " " + std::to_string(p[k]);
                 }
+                if (shown < hdr) t += " ...";
             }
             if (it.length > avail) t += " (truncated)";
         }

@@ -255,7 +255,9 @@ TEST_F(Printer, QuitDrawsThePaperAndTheRecordDrawsItAgain) {
     const std::string png = dir + "_live.png", rec = dir + ".bin", again = dir + "_again.png", dec = dir + ".txt";
     Start({"--png", png, "--record", rec, "--paper", "58"});
     Send(Bytes("Hello\n\x1b\x69", 8));
-    EXPECT_EQ(Ctl("bytes"), "OK 48656C6C6F0A1B69");
+    std::string got;
+    for (int k = 0; k < 400 && (got = Ctl("bytes")) != "OK 48656C6C6F0A1B69"; ++k) usleep(5000);
+    EXPECT_EQ(got, "OK 48656C6C6F0A1B69");
     EXPECT_EQ(Ctl("quit"), "OK");
     int st = 0;
     for (int i = 0; i < 250 && waitpid(pid_, &st, WNOHANG) == 0; ++i) usleep(20000);
