@@ -505,13 +505,13 @@ private:
     }
 
     void SetArea(const uint8_t* p) {
+        if (page_) Flush();  // text already received stays where the old area put it
         for (int k = 0; k < 4; ++k) area_[k] = U16(p + 2 * k);
         area_[0] = std::min(area_[0], W_ - 1);
         area_[1] = std::min(area_[1], 4000);
         area_[2] = std::clamp(area_[2], 1, W_ - area_[0]);
         area_[3] = std::clamp(area_[3], 1, 4000);
         if (page_) {  // what the page holds stays; new data starts at the new area's corner
-            line_.clear();
             x_ = 0;
             pageY_ = 0;
             const int bottom = area_[1] + area_[3];
