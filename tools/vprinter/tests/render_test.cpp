@@ -280,12 +280,19 @@ TEST(Render, QrCodeModulesMatchZint) {
             wrong += img.At(x * 4 + 1, r * 4 + 2) != bool((sym->encoded_data[r][x >> 3] >> (x & 7)) & 1);
     EXPECT_EQ(wrong, 0);
 
-    // PDF417 draws rows of module width x row height.
+    // PDF417: zint's rows, each module 2 dots wide and its row 2 x 4 dots high.
     Bytes pdf = B({0x1D, 0x28, 0x6B, 3, 0, 0x30, 0x43, 2, 0x1D, 0x28, 0x6B, 3, 0, 0x30, 0x44, 4,
                    0x1D, 0x28, 0x6B, 8, 0, 0x30, 0x50, 0x30}) + S("hello") + B({0x1D, 0x28, 0x6B, 3, 0, 0x30, 0x51, 0x30});
     Image p = vp::Render(pdf, 80);
-    EXPECT_GT(p.height, 0);
-    EXPECT_EQ(p.height % 8, 0);
+    std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> ps(ZBarcode_Create(), ZBarcode_Delete);
+    ps->symbology = BARCODE_PDF417;
+    ASSERT_LT(ZBarcode_Encode(ps.get(), reinterpret_cast<const unsigned char*>("hello"), 5), ZINT_ERROR);
+    ASSERT_EQ(p.height, ps->rows * 8);
+    wrong = 0;
+    for (int r = 0; r < ps->rows; ++r)
+        for (int x = 0; x < ps->width; ++x)
+            wrong += p.At(x * 2 + 1, r * 8 + 4) != bool((ps->encoded_data[r][x >> 3] >> (x & 7)) & 1);
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(Render, PageModeAreaAndDirection) {
