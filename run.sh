@@ -7,7 +7,8 @@ BUILD="$ROOT/build"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 
 # Debian packages the project needs (cross compilers, Wine, widl, Xvfb,
-# imagemagick, and the libraries of the virtual printer's renderer).
+# imagemagick, the libraries of the virtual printer's renderer, and zbarimg,
+# which reads the rendered barcodes back in its tests).
 PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -15,6 +16,7 @@ PACKAGES=(
   wine64 libwine wine64-tools
   xvfb imagemagick
   libzint-dev libpng-dev libfreetype-dev fonts-dejavu-core fonts-wqy-microhei
+  zbar-tools
 )
 
 log() { printf '\033[1m== %s\033[0m\n' "$*" >&2; }
