@@ -294,6 +294,43 @@ TEST_F(Graphics, RefusedBarcodesLeaveNothingBehind) {
     EXPECT_EQ(Printed(), H(kCode39AB));
 }
 
+// The printer refuses while its cover is open or its paper out; what the
+// refused call built waits for the next send.
+TEST_F(Graphics, WithTheCoverOpenOrThePaperOutNothingIsSentAndTheCommandsWait) {
+    const std::wstring file = WriteTempFile("zv_graphics_mono.bmp", MonoPicture().file);
+    const std::string bitmap = std::string("1B 61 00 1D 76 30 00 02 00 08 00 ") + kMonoDots + " 0D 0A";
+    const std::string xy = "1B 61 00 1D 48 00 1D 68 0A 1D 77 03 1D 6B 45 02 58 59 0A";
+
+    ASSERT_EQ(vprinter::Control("status cover=1"), "OK");
+    EXPECT_EQ(Code39AB(), 105);
+    EXPECT_EQ(app->Method(kPageModePrint, {1}), 105);
+    ASSERT_EQ(vprinter::Control("status cover=0 paper=end"), "OK");
+    EXPECT_EQ(Bitmap(file, -11), 105);
+    EXPECT_EQ(Printed(), "");
+    for (const char* line : {"<<< PrintBarCode device disable", "<<< PrintZevere device disable",
+                             "<<< PrintBitmap device disable"}) {
+        comtest::WaitForLog(line);
+        EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter", line})) << line;
+    }
+    ASSERT_EQ(vprinter::Control("status paper=ok"), "OK");
+    EXPECT_EQ(BarCode(L"XY", 108), 0);
+    EXPECT_EQ(Printed(), H(std::string(kCode39AB) + " " + bitmap + " " + xy)) << "page mode never started";
+
+    // A sideways block that cannot go out stays framed for the next send.
+    EXPECT_EQ(app->Method(kRotatePrint, {2, 257}), 0);
+    EXPECT_EQ(Code39AB(), 0);
+    ASSERT_EQ(vprinter::Control("status cover=1"), "OK");
+    ASSERT_EQ(vprinter::Control("clear"), "OK");
+    EXPECT_EQ(app->Method(kRotatePrint, {2, 1}), 105);
+    comtest::WaitForLog("<<< RotatePrint device disable");
+    EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter", "<<< RotatePrint device disable"}));
+    EXPECT_EQ(Printed(), "");
+    ASSERT_EQ(vprinter::Control("status cover=0"), "OK");
+    EXPECT_EQ(BarCode(L"XY", 108), 0);
+    EXPECT_EQ(Printed(), H("1B 4C 1B 57 00 00 00 00 00 02 F8 01 1B 54 03 1C 2E 1B 74 B5 1B 4A 15 " +
+                           std::string(kCode39AB) + " 0C " + xy));
+}
+
 TEST_F(Graphics, BitmapFilesPrintAtTheirOwnWidthAndScaled) {
     const Picture mono = MonoPicture(), colour = ColourPicture();
     const std::wstring monoFile = WriteTempFile("zv_graphics_mono.bmp", mono.file);
