@@ -79,7 +79,8 @@ bool PixelsPresent(const std::string& fileName) {
     if (width <= 0 || bits <= 0) return true;
     if (height < 0) height = -height;
     const long long stride = (width * bits + 31) / 32 * 4;
-    return static_cast<long long>(offset) + stride * height <= size.QuadPart;
+    if (offset > size.QuadPart) return false;
+    return height <= (size.QuadPart - offset) / stride;  // no product that could overflow
 }
 
 // BitmapFile::Load's refusals with their log lines; 0 when the file loaded.
