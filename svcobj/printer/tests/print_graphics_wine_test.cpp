@@ -442,6 +442,24 @@ TEST_F(Graphics, SetBitmapStoresTheCommandsWithoutPrinting) {
     EXPECT_EQ(g_storedBitmaps.Get(20).length, stored.length) << "a refused store keeps the entry";
 }
 
+TEST_F(Graphics, AStoredBitmapPrintsThroughItsEscapeSequence) {
+    constexpr DISPID kPrintNormal = 168;
+    const std::wstring file = WriteTempFile("zv_graphics_mono.bmp", MonoPicture().file);
+    ASSERT_EQ(app->Method(kSetBitmap, {7, 2, file, -11, -2}), 0);
+    const std::string stored = H(std::string("1B 61 01 1D 76 30 00 02 00 08 00 ") + kMonoDots);
+    EXPECT_EQ(app->Method(kPrintNormal, {2, L"\x1b|7B"}), 0);
+    std::string printed = Printed();
+    const size_t at = printed.find(stored);
+    EXPECT_NE(at, std::string::npos) << printed;
+    EXPECT_EQ(printed.find(stored, at + 1), std::string::npos) << "inserted once";
+    // An entry never stored inserts nothing; the text around it prints.
+    ASSERT_EQ(vprinter::Control("clear"), "OK");
+    EXPECT_EQ(app->Method(kPrintNormal, {2, L"\x1b|8BX\n"}), 0);
+    printed = Printed();
+    EXPECT_EQ(printed.find("1D7630"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("580A"), std::string::npos) << printed;
+}
+
 TEST_F(Graphics, AMemoryBitmapInNibblesPrintsLikeItsFile) {
     ASSERT_EQ(app->Put(dispid::BinaryConversion, 1), 0);
     const std::wstring data = Nibbles(MonoPicture().file);
