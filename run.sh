@@ -7,7 +7,8 @@ BUILD="$ROOT/build"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 
 # Debian packages the project needs (cross compilers, Wine, widl, Xvfb,
-# imagemagick, and the libraries of the virtual printer's renderer).
+# imagemagick, the libraries of the virtual printer's renderer, and zbarimg,
+# which reads the rendered barcodes back in its tests).
 PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -15,6 +16,7 @@ PACKAGES=(
   wine64 libwine wine64-tools
   xvfb imagemagick
   libzint-dev libpng-dev libfreetype-dev fonts-dejavu-core fonts-wqy-microhei
+  zbar-tools
 )
 
 log() { printf '\033[1m== %s\033[0m\n' "$*" >&2; }
@@ -117,12 +119,16 @@ bench() {
   configure "$BUILD/bench" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DZV_BENCH=ON -DZV_TESTS=OFF
   cmake --build "$BUILD/bench" -j "$JOBS"
   for b in "$BUILD"/bench/bench/bench_*; do [ -x "$b" ] && "$b"; done
-  log "Windows benchmarks under Wine (virtual printer on 127.0.0.74)"
+  # The Windows benchmarks go through IDispatch under Wine, each in front of
+  # a virtual printer of its own.
+  log "Windows benchmarks under Wine"
   configure "$BUILD/x64" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake"
-  cmake --build "$BUILD/x64" -j "$JOBS" --target bench_print_output_win
+  cmake --build "$BUILD/x64" -j "$JOBS" --target bench_print_output_win bench_print_bitmap_win
   wine_prefix
   (cd "$BUILD/x64/bin" && "$ROOT/tests/with-vprinter.sh" 127.0.0.74 "$BUILD/bench/tools/vprinter/vprinter" \
      "$ROOT/cmake/wine-run.sh" ./bench_print_output_win.exe)
+  "$ROOT/tests/with-vprinter.sh" 127.0.0.79 "$BUILD/bench/tools/vprinter/vprinter" \
+    "$ROOT/cmake/wine-run.sh" "$BUILD/x64/bin/bench_print_bitmap_win.exe"
 }
 
 case "${1:-}" in

@@ -3,24 +3,295 @@
 // claim and status checks and the sending.
 #include "svcobj/printer/printer_service.h"
 
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
 #include "svcobj/com/bstr_text.h"
 #include "svcobj/foundation/errors.h"
 #include "svcobj/foundation/log.h"
 #include "svcobj/foundation/numtext.h"
+#include "svcobj/foundation/opos_codes.h"
+#include "svcobj/printer/barcode.h"
+#include "svcobj/printer/bitmap_file_win.h"
+#include "svcobj/printer/bitmap_print.h"
 #include "svcobj/printer/opos_ptr.h"
+#include "svcobj/printer/page_mode.h"
+#include "svcobj/printer/rotation.h"
+#include "svcobj/printer/stored_bitmaps.h"
 
-HRESULT ZevereCOposPrinter::PrintBarCode(long, BSTR, long, long, long, long, long, long* pRC) {
-    return NotServedYet("PrintBarCode", pRC);
+namespace {
+
+const char* const kSource = "ZevereCOposPrinter";
+
+void Log(int level, const std::string& line) { g_fileLog.Log(level, kSource, line); }
+void Trace(const std::string& line) { Log(LOG_FUNCTION_TRACE, line); }
+void Warn(const std::string& line) { Log(LOG_WARNINGS, line); }
+void Fail(const char* method, const std::string& message) {
+    Log(LOG_CRITICAL, std::string("Error: ") + method + ": " + message);
 }
-HRESULT ZevereCOposPrinter::PrintBitmap(long, BSTR, long, long, long* pRC) { return NotServedYet("PrintBitmap", pRC); }
-HRESULT ZevereCOposPrinter::RotatePrint(long, long, long* pRC) { return NotServedYet("RotatePrint", pRC); }
-HRESULT ZevereCOposPrinter::SetBitmap(long, long, BSTR, long, long, long* pRC) { return NotServedYet("SetBitmap", pRC); }
-HRESULT ZevereCOposPrinter::SetLogo(long, BSTR, long* pRC) { return NotServedYet("SetLogo", pRC); }
-HRESULT ZevereCOposPrinter::ClearPrintArea(long* pRC) { return NotServedYet("ClearPrintArea", pRC); }
-HRESULT ZevereCOposPrinter::PageModePrint(long, long* pRC) { return NotServedYet("PageModePrint", pRC); }
-HRESULT ZevereCOposPrinter::PrintMemoryBitmap(long, BSTR, long, long, long, long* pRC) {
-    return NotServedYet("PrintMemoryBitmap", pRC);
+
+// The printer needs the time to take in a picture before the next command.
+void WaitAfterPicture() { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }
+
+const char* const kFileMissing = "PrintBitmap:FileName not exist.";
+
+// The log line of a picture the engine refused (106) or could not convert
+// (111); the code itself is the method's result.
+void ReportPictureRefusal(const char* method, int rc, const std::string& fileName) {
+    if (rc == OPOS_E_FAILURE)
+        Fail(method, "the picture is too large to convert" + (fileName.empty() ? "" : ": " + fileName));
+    else if (rc != OPOS_SUCCESS)
+        Warn(std::string("Warning: ") + method + ": the picture cannot be printed at that width" +
+             (fileName.empty() ? "" : ": " + fileName));
 }
-HRESULT ZevereCOposPrinter::DrawRuledLine(long, BSTR, long, long, long, long, long* pRC) {
-    return NotServedYet("DrawRuledLine", pRC);
+
+std::uint32_t U16(const unsigned char* p) { return p[0] | (p[1] << 8u); }
+std::uint32_t U32(const unsigned char* p) { return U16(p) | (U16(p + 2) << 16u); }
+
+// False for an uncompressed bitmap file whose pixel rows end before the
+// header says. Windows loaders differ on such files (Wine fills the missing
+// rows), and a receipt must not print a picture half made of filler.
+bool PixelsPresent(const std::string& fileName) {
+    HANDLE f = CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return true;  // the loader has read it; nothing to add
+    unsigned char h[34] = {};  // file header and the start of the picture header
+    DWORD got = 0;
+    LARGE_INTEGER size{};
+    const bool read = ReadFile(f, h, sizeof h, &got, nullptr) && GetFileSizeEx(f, &size);
+    CloseHandle(f);
+    if (!read || got < 26 || h[0] != 'B' || h[1] != 'M') return true;
+    const std::uint32_t offset = U32(h + 10), headerSize = U32(h + 14);
+    long long width, height, bits;
+    if (headerSize == 12) {
+        width = U16(h + 18);
+        height = U16(h + 20);
+        bits = U16(h + 24);
+    } else {
+        if (got < sizeof h) return false;
+        width = static_cast<std::int32_t>(U32(h + 18));
+        height = static_cast<std::int32_t>(U32(h + 22));
+        bits = U16(h + 28);
+        // Compressed rows have no fixed size; the loader checks them itself.
+        const std::uint32_t compression = U32(h + 30);
+        if (compression != 0 && compression != 3 && compression != 6) return true;
+    }
+    if (width <= 0 || bits <= 0) return true;
+    if (height < 0) height = -height;
+    const long long stride = (width * bits + 31) / 32 * 4;
+    if (offset > size.QuadPart) return false;
+    return height <= (size.QuadPart - offset) / stride;  // no product that could overflow
+}
+
+// BitmapFile::Load's refusals with their log lines; 0 when the file loaded.
+int LoadBitmapFile(const char* method, BitmapFile& file, const std::string& fileName) {
+    int rc = file.Load(fileName.c_str());
+    if (rc == OPOS_E_NOEXIST) {
+        // Reported as the standard's code for a missing file, not as 106.
+        Fail(method, kFileMissing);
+    } else if (rc != OPOS_SUCCESS) {
+        Warn(std::string("Warning: ") + method + ": not a readable bitmap: " + fileName);
+    } else if (!PixelsPresent(fileName)) {
+        Warn(std::string("Warning: ") + method + ": not a readable bitmap (truncated): " + fileName);
+        rc = OPOS_E_ILLEGAL;
+    }
+    return rc;
+}
+
+}  // namespace
+
+HRESULT ZevereCOposPrinter::PrintBarCode(long Station, BSTR Data, long Symbology, long Height, long Width,
+                                         long Alignment, long TextPosition, long* pRC) {
+    return Call("PrintBarCode", pRC, [&]() -> long {
+        const std::string data = zvcom::AnsiFromBstr(Data);
+        Trace(">>> PrintBarCode Data:" + data);
+        // Like CutPaper, the barcode tests neither claim nor enable: the
+        // status query before the send is what refuses a printer not ready.
+        if (pRC == nullptr) throw OposError("PrintBarCode: pRC NULL");
+        BarCodeRequest request;
+        request.station = Station;
+        request.data = data;
+        request.symbology = Symbology;
+        request.height = Height;
+        request.width = Width;
+        request.alignment = Alignment;
+        request.textPosition = TextPosition;
+        long rc = AppendBarCode(*m_pCmd, static_cast<int>(MapMode), request);
+        if (rc == OPOS_E_ILLEGAL) Warn("Warning: PrintBarCode: Code 128 data needs at least 2 bytes");
+        if (rc == OPOS_E_FAILURE) Fail("PrintBarCode", "out of memory for the barcode");
+        if (rc != OPOS_SUCCESS) return rc;
+        if (!Deferred()) {
+            // Refused now, the barcode stays pending and goes out with the next send.
+            rc = ReadyToPrint("<<< PrintBarCode device disable");
+            if (rc != OPOS_SUCCESS) return rc;
+            rc = SendPending("PrintBarCode");
+            if (rc != OPOS_SUCCESS) return rc;
+        }
+        ResultCodeExtended = kPrintBarCodeExtended;
+        return OPOS_SUCCESS;
+    });
+}
+
+HRESULT ZevereCOposPrinter::PrintBitmap(long Station, BSTR FileName, long Width, long Alignment, long* pRC) {
+    return Call("PrintBitmap", pRC, [&]() -> long {
+        const std::string fileName = zvcom::AnsiFromBstr(FileName);
+        Trace(">>> PrintBitmap FileName:" + fileName + ", Width:" + NumToString(Width) +
+              ", Align:" + NumToString(Alignment) + ", Station:" + NumToString(Station));
+        if (!Claimed()) return OPOS_E_NOTCLAIMED;
+        if (!Enabled()) return OPOS_E_DISABLED;
+        if (Station != PTR_S_RECEIPT) throw OposError("PrintBitmap:Invalid Station");
+        if (pRC == nullptr) throw OposError("PrintBitmap:pRC NULL");
+        BitmapFile file;
+        long rc = LoadBitmapFile("PrintBitmap", file, fileName);
+        if (rc != OPOS_SUCCESS) return rc;
+        rc = AppendPrintBitmap(*m_pCmd, file.Width(), file.Raster(), Width, Alignment, static_cast<int>(MapMode),
+                               m_paperType);
+        ReportPictureRefusal("PrintBitmap", static_cast<int>(rc), fileName);
+        if (rc != OPOS_SUCCESS) return rc;
+        if (!Deferred()) {
+            // Refused now, the picture stays pending and goes out with the next send.
+            rc = ReadyToPrint("<<< PrintBitmap device disable");
+            if (rc != OPOS_SUCCESS) return rc;
+            rc = SendPending("PrintBitmap");
+            if (rc != OPOS_SUCCESS) return rc;
+            WaitAfterPicture();
+        }
+        ResultCodeExtended = kPrintBitmapExtended;
+        return OPOS_SUCCESS;
+    });
+}
+
+HRESULT ZevereCOposPrinter::SetBitmap(long BitmapNumber, long Station, BSTR FileName, long Width, long Alignment,
+                                      long* pRC) {
+    return Call("SetBitmap", pRC, [&]() -> long {
+        if (pRC == nullptr) throw OposError("SetBitmap NULL pointer");
+        if (!Claimed()) return OPOS_E_NOTCLAIMED;
+        if (!Enabled()) return OPOS_E_DISABLED;
+        CheckSetBitmapArguments(BitmapNumber, Station, Alignment);
+        const std::string fileName = zvcom::AnsiFromBstr(FileName);
+        BitmapFile file;
+        long rc = LoadBitmapFile("SetBitmap", file, fileName);
+        // A file that is no readable bitmap is reported as missing here.
+        if (rc != OPOS_SUCCESS) return OPOS_E_NOEXIST;
+        rc = StoreBitmap(g_storedBitmaps, BitmapNumber, file.Width(), file.Raster(), Width, Alignment,
+                         static_cast<int>(MapMode));
+        ReportPictureRefusal("SetBitmap", static_cast<int>(rc), fileName);
+        if (rc != OPOS_SUCCESS) return rc;
+        ResultCodeExtended = kSetBitmapExtended;
+        return OPOS_SUCCESS;
+    });
+}
+
+HRESULT ZevereCOposPrinter::PrintMemoryBitmap(long Station, BSTR Data, long Type, long Width, long Alignment,
+                                              long* pRC) {
+    return Call("PrintMemoryBitmap", pRC, [&]() -> long {
+        if (!Claimed()) return OPOS_E_NOTCLAIMED;
+        if (!Enabled()) return OPOS_E_DISABLED;
+        const std::string data = InputText(Data);
+        long rc = AppendMemoryPicture(*m_pCmd, Station, data, Type, Width, Alignment, static_cast<int>(MapMode));
+        if (rc == OPOS_E_ILLEGAL && Type != PTR_BMT_BMP) {
+            Warn("Warning: PrintMemoryBitmap: unsupported Type " + NumToString(Type));
+        } else if (rc == OPOS_E_ILLEGAL) {
+            Warn("Warning: PrintMemoryBitmap: the data is no picture that can be printed (" +
+                 NumToString(static_cast<long>(data.size())) + " bytes)");
+        } else if (rc != OPOS_SUCCESS) {
+            ReportPictureRefusal("PrintMemoryBitmap", static_cast<int>(rc), std::string());
+        }
+        if (rc != OPOS_SUCCESS) return rc;
+        if (!Deferred()) {
+            rc = SendPending("PrintMemoryBitmap");
+            if (rc != OPOS_SUCCESS) return rc;
+            WaitAfterPicture();
+        }
+        return OPOS_SUCCESS;
+    });
+}
+
+HRESULT ZevereCOposPrinter::SetLogo(long Location, BSTR Data, long* pRC) {
+    return Call("SetLogo", pRC, [&]() -> long {
+        SetLogoData(Location, zvcom::AnsiFromBstr(Data));
+    });
+}
+
+HRESULT ZevereCOposPrinter::RotatePrint(long Station, long Rotation, long* pRC) {
+    return Call("RotatePrint", pRC, [&]() -> long {
+        Trace(">>> RotatePrint:" + NumToString(Rotation));
+        if (!Claimed()) return OPOS_E_NOTCLAIMED;
+        if (!Enabled()) return OPOS_E_DISABLED;
+        bool sendNow = false;
+        long rc = RotatePrintCommands(*m_pCmd, m_outputMode, m_rotation, Station, Rotation,
+                                      static_cast<int>(CharacterSet), sendNow);
+        if (rc != OPOS_SUCCESS) {
+            Fail("RotatePrint", "the sideways block could not be framed");
+            return rc;
+        }
+        if (sendNow) {
+            // Refused now, the framed block stays pending for the next send.
+            rc = ReadyToPrint("<<< RotatePrint device disable");
+            if (rc != OPOS_SUCCESS) return rc;
+            // The block is the output of earlier calls: no output-complete
+            // event of its own.
+            const int transport = SendCommands();
+            m_pCmd->Clear();
+            if (transport != 0) {
+                Fail("RotatePrint", "send failed, transport code " + NumToString(transport));
+                return OPOS_E_FAILURE;
+            }
+        }
+        ResultCodeExtended = kRotatePrintExtended;
+        return OPOS_SUCCESS;
+    });
+}
+
+HRESULT ZevereCOposPrinter::PageModePrint(long Control, long* pRC) {
+    return Call("PageModePrint", pRC, [&]() -> long {
+        if (!Claimed()) return OPOS_E_NOTCLAIMED;
+        if (!Enabled()) return OPOS_E_DISABLED;
+        long rc = ReadyToPrint("<<< PrintZevere device disable");
+        if (rc != OPOS_SUCCESS) return rc;
+        PageModeSettings settings;
+        settings.printArea = m_pageModePrintArea;
+        settings.printDirection = PageModePrintDirection;
+        settings.horizontalPosition = PageModeHorizontalPosition;
+        settings.verticalPosition = PageModeVerticalPosition;
+        settings.characterSet = static_cast<int>(CharacterSet);
+        settings.mapMode = static_cast<int>(MapMode);
+        EscCmd separate;
+        PageModeOutput output = PageModeOutput::Nothing;
+        rc = PageModePrintCommands(*m_pCmd, separate, m_outputMode, m_pageModeControl, Control, settings, output);
+        if (rc != OPOS_SUCCESS) {
+            Fail("PageModePrint", "the page could not be framed");
+            return rc;
+        }
+        switch (output) {
+        case PageModeOutput::Nothing: return OPOS_SUCCESS;
+        // The page is kept: the next PageModePrint(2) prints it again.
+        case PageModeOutput::Pending: return SendSeparate("PageModePrint", *m_pCmd);
+        case PageModeOutput::PendingAndClear: return SendPending("PageModePrint");
+        case PageModeOutput::Separate: return SendSeparate("PageModePrint", separate);
+        }
+        return OPOS_SUCCESS;
+    });
+}
+
+HRESULT ZevereCOposPrinter::ClearPrintArea(long* pRC) {
+    return Call("ClearPrintArea", pRC, [&]() -> long {
+        if (pRC == nullptr) throw OposError("PageModePrint NULL pointer");
+        if (!Claimed()) return OPOS_E_NOTCLAIMED;
+        if (!Enabled()) return OPOS_E_DISABLED;
+        bool sendNow = false;
+        long rc = ClearPrintAreaCommands(*m_pCmd, m_outputMode, PageModeStation, sendNow);
+        if (rc == OPOS_SUCCESS && sendNow) rc = SendPending("ClearPrintArea");
+        if (rc != OPOS_SUCCESS) return rc;
+        ResultCodeExtended = kClearPrintAreaExtended;
+        return OPOS_SUCCESS;
+    });
+}
+
+HRESULT ZevereCOposPrinter::DrawRuledLine(long Station, BSTR, long, long, long, long, long* pRC) {
+    return Call("DrawRuledLine", pRC, [&]() -> long {
+        if (!Claimed()) return OPOS_E_NOTCLAIMED;
+        if (!Enabled()) return OPOS_E_DISABLED;
+        return DrawRuledLineResult(Station);
+    });
 }

@@ -617,6 +617,9 @@ HRESULT ZevereCOposPrinter::OpenService(BSTR DeviceClass, BSTR DeviceName, IDisp
         g_printerStatus.printerEnabled = 0;
         g_printerStatus.drawerState = 0;
         m_outputMode = 0;
+        // No rotation or page-mode state carries over from an earlier session.
+        m_rotation = RotationState{};
+        m_pageModeControl = PTR_PM_NORMAL;
         State = 2;  // OPOS_S_IDLE
         m_openResult = OPOS_SUCCESS;
         return OPOS_SUCCESS;

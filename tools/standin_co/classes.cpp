@@ -75,6 +75,7 @@ const Member kPrinterMembers[] = {
     M(177, 34, ""),        // ClearPrintArea
     M(178, 35, "L"),       // PageModePrint
     M(179, 36, "LSLLL"),   // PrintMemoryBitmap
+    M(180, 37, "LSLLLL"),  // DrawRuledLine
     P(50, 8001, 'B', true),   // AsyncMode
     P(51, 8548, 'L'),         // CapCharacterSet
     P(67, 8516, 'B'), P(68, 8517, 'B'), P(69, 8518, 'B'), P(70, 8519, 'B'),  // CapRecBarCode .. CapRecDhigh
@@ -94,6 +95,7 @@ const Member kPrinterMembers[] = {
     P(199, 8047, 'L', true),  // PageModeHorizontalPosition
     P(200, 1008012, 'S', true),  // PageModePrintArea
     P(201, 8048, 'L', true),  // PageModePrintDirection
+    P(202, 8049, 'L', true),  // PageModeStation
     P(203, 8050, 'L', true),  // PageModeVerticalPosition
     P(204, 8562, 'L'),        // CapRecRuledLine
 };

@@ -8,7 +8,7 @@ namespace {
 
 enum Special {
     kFixed,
-    kGsParen,      // 1D 28 fn pL pH data
+    kParen,        // 1D 28 / 1B 28 / 1C 28: fn pL pH data
     kRaster,       // 1D 76 30 m xL xH yL yH data
     kBarcode,      // 1D 6B m ...
     kBitImage,     // 1B 2A m nL nH data
@@ -19,6 +19,10 @@ enum Special {
     kGsCut,        // 1D 56 m [n]
     kSettings,     // 1B 1B 45 ...
     kDleEot,       // 10 04 n
+    kDleDc4,       // 10 14 fn ...: length by fn
+    kGsQ0,         // 1D 51 30 m xL xH yL yH data(x*y)
+    kFsQ,          // 1C 71 n [xL xH yL yH data(x*y*8)]*n
+    kFsG,          // 1C 67 fn m a1..a4 nL nH [data]: user memory write (fn 1, with data) or read (fn 2)
 };
 
 struct Cmd {
@@ -69,6 +73,10 @@ const Cmd kCommands[] = {
     {0x1B, 0x44, 0, "SetTabPositions", kNulEnded},
     {0x1B, 0x2A, 0, "PrintBitImage", kBitImage},
     {0x1B, 0x26, 0, "DefineUserCharacters", kUserChars},
+    {0x1B, 0x4B, 1, "ReverseFeedDots", kFixed},
+    {0x1B, 0x55, 1, "SetUnidirectional", kFixed},
+    {0x1B, 0x3C, 0, "ReturnHome", kFixed},
+    {0x1B, 0x28, 0, "ESC (", kParen},
     {0x1B, 0x1B, 0, "SettingsFrame", kSettings},
     {0x1D, 0x49, 1, "RequestPrinterId", kFixed},
     {0x1D, 0x21, 1, "SetCharacterSize", kFixed},
@@ -90,7 +98,15 @@ const Cmd kCommands[] = {
     {0x1D, 0x56, 0, "Cut (GS V)", kGsCut},
     {0x1D, 0x76, 0, "PrintRaster", kRaster},
     {0x1D, 0x6B, 0, "PrintBarCode", kBarcode},
-    {0x1D, 0x28, 0, "GS (", kGsParen},
+    {0x1D, 0x28, 0, "GS (", kParen},
+    {0x1D, 0x54, 1, "SetPositionToLineStart", kFixed},
+    {0x1D, 0x62, 1, "SetSmoothing", kFixed},
+    {0x1D, 0x63, 0, "PrintCounter", kFixed},
+    {0x1D, 0x45, 1, "SelectHeadControl", kFixed},
+    {0x1D, 0x6A, 1, "EnableInkStatusBack", kFixed},
+    {0x1D, 0x67, 4, "MaintenanceCounter", kFixed},
+    {0x1D, 0x7A, 3, "SetOnlineRecoveryWait", kFixed},
+    {0x1D, 0x51, 0, "PrintVariableBitImage", kGsQ0},
     {0x1D, 0x38, 0, "GS 8", kGs8L},
     {0x1D, 0x2A, 0, "DefineDownloadedImage", kGsStar},
     {0x1C, 0x26, 0, "SelectCharacterMode (FS &)", kFixed},
@@ -102,9 +118,14 @@ const Cmd kCommands[] = {
     {0x1C, 0x53, 2, "SetKanjiSpacing", kFixed},
     {0x1C, 0x57, 1, "SetKanjiQuadruple", kFixed},
     {0x1C, 0x70, 2, "PrintNvImage", kFixed},
+    {0x1C, 0x71, 0, "DefineNvImages", kFsQ},
+    {0x1C, 0x32, 74, "DefineUserKanji", kFixed},
+    {0x1C, 0x3F, 2, "CancelUserKanji", kFixed},
+    {0x1C, 0x28, 0, "FS (", kParen},
+    {0x1C, 0x67, 0, "UserMemory", kFsG},
     {0x10, 0x04, 1, "RequestStatus", kDleEot},
     {0x10, 0x05, 1, "RealtimeRequest", kFixed},
-    {0x10, 0x14, 3, "GeneratePulseRealtime", kFixed},
+    {0x10, 0x14, 0, "GeneratePulseRealtime", kDleDc4},
 };
 
 const Cmd* Find(uint8_t p0, uint8_t p1) {
@@ -153,7 +174,7 @@ bool ItemAt(const uint8_t* p, size_t n, Item& out) {
         if (!need(3)) return false;
         out.length = out.header = (p[2] == 65 || p[2] == 66 || p[2] == 97 || p[2] == 98 || p[2] == 103 || p[2] == 104) ? 4 : 3;
         return true;
-    case kGsParen:
+    case kParen:
         if (!need(5)) return false;
         out.header = 5;
         out.length = 5 + (p[3] | (p[4] << 8));
@@ -213,6 +234,39 @@ bool ItemAt(const uint8_t* p, size_t n, Item& out) {
             i += 1 + y * p[i];
         }
         out.length = out.header = i;
+        return true;
+    }
+    case kDleDc4:
+        if (!need(3)) return false;
+        // fn 1 pulse, 2 power-off: two bytes; 3 buzzer: five; 7 status: one; 8 clear buffer: seven
+        out.length = out.header = p[2] == 3 ? 8 : p[2] == 7 ? 4 : p[2] == 8 ? 10 : 5;
+        if (p[2] != 1) out.name = p[2] == 7 ? "TransmitStatusRealtime" : p[2] == 8 ? "ClearBufferRealtime" : "RealtimeFunction";
+        return true;
+    case kGsQ0:
+        if (!need(3)) return false;
+        if (p[2] != 0x30) { out.length = out.header = 3; return true; }
+        if (!need(8)) return false;
+        out.header = 8;
+        out.length = 8 + size_t(p[4] | (p[5] << 8)) * size_t(p[6] | (p[7] << 8));
+        return true;
+    case kFsQ: {
+        if (!need(3)) return false;
+        size_t i = 3;
+        for (int k = 0; k < p[2]; ++k) {
+            if (!need(i + 4)) return false;
+            i += 4 + size_t(p[i] | (p[i + 1] << 8)) * size_t(p[i + 2] | (p[i + 3] << 8)) * 8;
+        }
+        out.header = 3;
+        out.length = i;
+        return true;
+    }
+    case kFsG: {
+        if (!need(3)) return false;
+        const bool write = p[2] == 1 || p[2] == 0x31, read = p[2] == 2 || p[2] == 0x32;
+        if (!write && !read) { out.length = out.header = 3; return true; }
+        if (!need(10)) return false;
+        out.header = 10;
+        out.length = 10 + (write ? size_t(p[8] | (p[9] << 8)) : 0);
         return true;
     }
     case kSettings:
@@ -332,8 +386,36 @@ const char* GsParenName(const uint8_t* p, size_t len) {
         }
         return "2DCode";
     }
-    if (p[2] == 0x4C) return "Graphics (GS ( L)";
+    if (p[2] == 0x4C) return "Graphics";
     return "GS (";
+}
+
+uint16_t U16(const uint8_t* q) { return uint16_t(q[0] | (q[1] << 8)); }
+
+// GS ( L and GS 8 L after their length: m fn and the function's parameters.
+// Names the function and its size instead of dumping the picture's bytes.
+std::string GraphicsDesc(const uint8_t* q, size_t n) {
+    if (n < 2) return "Graphics";
+    const uint8_t fn = q[1];
+    char b[96];
+    switch (fn) {
+    case 0x70:
+        if (n < 10) break;
+        snprintf(b, sizeof b, "StoreGraphics %dx%d dots (tone %d, scale %dx%d, colour %d)", U16(q + 6), U16(q + 8), q[2], q[3], q[4], q[5]);
+        return b;
+    case 0x02: case 0x32: return "PrintGraphics";
+    case 0x43: case 0x53:
+        if (n < 10) break;
+        snprintf(b, sizeof b, "%s key %c%c %dx%d dots", fn == 0x43 ? "DefineNvGraphics" : "DefineDownloadGraphics", q[3], q[4], U16(q + 6), U16(q + 8));
+        return b;
+    case 0x45: case 0x55:
+        if (n < 6) break;
+        snprintf(b, sizeof b, "%s key %c%c scale %dx%d", fn == 0x45 ? "PrintNvGraphics" : "PrintDownloadGraphics", q[2], q[3], q[4], q[5]);
+        return b;
+    default: break;
+    }
+    snprintf(b, sizeof b, "Graphics function %d", fn);
+    return b;
 }
 
 std::string Quote(const uint8_t* p, size_t n) {
@@ -404,7 +486,11 @@ std::string Decode(const Bytes& s) {
             t = "Unknown " + Hex(p, 2, true);
             break;
         default:
-            if (p[0] == 0x1D && p[1] == 0x28) {
+            if (p[0] == 0x1D && (p[1] == 0x28 || p[1] == 0x38) && hdr >= 3 && p[2] == 0x4C) {
+                const size_t at = p[1] == 0x28 ? 5 : 7;
+                const size_t end = std::min(it.length, avail);
+                t = GraphicsDesc(p + at, end > at ? end - at : 0);
+            } else if (p[0] == 0x1D && p[1] == 0x28) {
                 t = GsParenName(p, std::min(it.length, avail));
                 if ((p[2] == 0x6B) && avail >= 7 && (p[6] == 0x50) && it.length > 8)
                     t += " " + Quote(p + 8, std::min(it.length, avail) - 8);
@@ -420,15 +506,18 @@ std::string Decode(const Bytes& s) {
                 t += " " + std::to_string(x * 8) + "x" + std::to_string(y) + " dots (mode " + std::to_string(p[3]) + ")";
             } else if ((p[0] == 0x1B && p[1] == 0x70) || (p[0] == 0x10 && p[1] == 0x14)) {
                 t += " " + Hex(p + 2, hdr - 2, true);
-                t += (p[0] == 0x1B ? (p[2] & 1) : (hdr > 3 && (p[3] & 1))) ? " (drawer kick, pin 5)" : " (drawer kick, pin 2)";
+                if (p[0] == 0x1B || p[2] == 1)
+                    t += (p[0] == 0x1B ? (p[2] & 1) : (p[3] & 1)) ? " (drawer kick, pin 5)" : " (drawer kick, pin 2)";
             } else if (hdr > 2) {
                 // Parameters in decimal; two-byte pairs are little-endian values.
                 const bool pairs = (p[0] == 0x1D && (p[1] == 0x4C || p[1] == 0x57 || p[1] == 0x24)) ||
                                    (p[0] == 0x1B && (p[1] == 0x24 || p[1] == 0x57 || p[1] == 0x5C));
-                for (size_t k = 2; k < hdr; ++k) {
+                const size_t shown = std::min<size_t>(hdr, 2 + 16);  // long definitions are not dumped
+                for (size_t k = 2; k < shown; ++k) {
                     if (pairs && k + 1 < hdr) { t += " " + std::to_string(p[k] | (p[k + 1] << 8)); ++k; }
                     else t += " " + std::to_string(p[k]);
                 }
+                if (shown < hdr) t += " ...";
             }
             if (it.length > avail) t += " (truncated)";
         }

@@ -1,205 +1,15 @@
 #include "tools/vprinter/render.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include <iconv.h>
-#include <png.h>
 #include <zint.h>
 
-#include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "tools/vprinter/glyphs.h"
+
 namespace vp {
 namespace {
-
-constexpr const char* kMonoFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
-constexpr const char* kCjkFont = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
-
-// A small 1-bit picture (1 = black) used for glyphs, lines and blocks.
-struct Bitmap {
-    int w = 0, h = 0;
-    std::vector<uint8_t> p;
-    Bitmap() = default;
-    Bitmap(int w_, int h_) : w(w_), h(h_), p(size_t(std::max(w_, 0)) * std::max(h_, 0), 0) {}
-    bool Get(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h && p[size_t(y) * w + x]; }
-    void Set(int x, int y, bool v = true) {
-        if (x >= 0 && y >= 0 && x < w && y < h) p[size_t(y) * w + x] = v;
-    }
-    void Blit(const Bitmap& b, int ox, int oy) {
-        for (int y = 0; y < b.h; ++y)
-            for (int x = 0; x < b.w; ++x)
-                if (b.p[size_t(y) * b.w + x]) Set(ox + x, oy + y);
-    }
-};
-
-Bitmap Scale(const Bitmap& b, int sx, int sy) {
-    if (sx == 1 && sy == 1) return b;
-    Bitmap o(b.w * sx, b.h * sy);
-    for (int y = 0; y < o.h; ++y)
-        for (int x = 0; x < o.w; ++x) o.p[size_t(y) * o.w + x] = b.p[size_t(y / sy) * b.w + x / sx];
-    return o;
-}
-
-Bitmap Rotate180(const Bitmap& b) {
-    Bitmap o(b.w, b.h);
-    for (int y = 0; y < b.h; ++y)
-        for (int x = 0; x < b.w; ++x) o.p[size_t(b.h - 1 - y) * b.w + (b.w - 1 - x)] = b.p[size_t(y) * b.w + x];
-    return o;
-}
-
-Bitmap Rotate90(const Bitmap& b) {  // clockwise
-    Bitmap o(b.h, b.w);
-    for (int y = 0; y < b.h; ++y)
-        for (int x = 0; x < b.w; ++x) o.Set(b.h - 1 - y, x, b.p[size_t(y) * b.w + x]);
-    return o;
-}
-
-// Glyph cells from FreeType: DejaVu Sans Mono for single-width characters,
-// WenQuanYi Micro Hei for double-width (CJK) ones and as a fallback.
-class Fonts {
-public:
-    Fonts() {
-        if (FT_Init_FreeType(&lib_) != 0) { lib_ = nullptr; return; }
-        if (FT_New_Face(lib_, kMonoFont, 0, &mono_) != 0) mono_ = nullptr;
-        if (FT_New_Face(lib_, kCjkFont, 0, &cjk_) != 0) cjk_ = nullptr;
-        if (!mono_) fprintf(stderr, "vprinter: font %s missing, text drawn as boxes\n", kMonoFont);
-    }
-    ~Fonts() {
-        if (mono_) FT_Done_Face(mono_);
-        if (cjk_) FT_Done_Face(cjk_);
-        if (lib_) FT_Done_FreeType(lib_);
-    }
-    Fonts(const Fonts&) = delete;
-    Fonts& operator=(const Fonts&) = delete;
-
-    static int CellW(bool fontB) { return fontB ? 9 : 12; }
-    static int CellH(bool fontB) { return fontB ? 17 : 24; }
-
-    static bool IsWide(char32_t c) {
-        return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
-               (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-               (c >= 0xFFE0 && c <= 0xFFE6);
-    }
-
-    const Bitmap& Glyph(char32_t c, bool fontB) {
-        uint64_t key = (uint64_t(c) << 1) | (fontB ? 1 : 0);
-        auto it = cache_.find(key);
-        if (it != cache_.end()) return it->second;
-        return cache_[key] = Make(c, fontB);
-    }
-
-private:
-    Bitmap Make(char32_t c, bool fontB) {
-        const bool wide = IsWide(c);
-        const int h = CellH(fontB), w = CellW(fontB) * (wide ? 2 : 1);
-        Bitmap cell(w, h);
-        if (c == ' ') return cell;
-        FT_Face face = nullptr;
-        if (!wide && mono_ && FT_Get_Char_Index(mono_, c)) face = mono_;
-        else if (cjk_ && FT_Get_Char_Index(cjk_, c)) face = cjk_;
-        else if (mono_ && FT_Get_Char_Index(mono_, c)) face = mono_;
-        if (!face) {  // unknown character: an empty box, as printers print a tofu
-            for (int x = 1; x < w - 1; ++x) { cell.Set(x, 2); cell.Set(x, h - 3); }
-            for (int y = 2; y < h - 2; ++y) { cell.Set(1, y); cell.Set(w - 2, y); }
-            return cell;
-        }
-        // Pixel sizes chosen so the advance and the line fit the printer's cell.
-        int px = face == mono_ ? (fontB ? 15 : 20) : (fontB ? 16 : 22);
-        FT_Set_Pixel_Sizes(face, 0, px);
-        if (FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) return cell;
-        const FT_GlyphSlot g = face->glyph;
-        const int descent = int((-face->size->metrics.descender + 63) >> 6);
-        const int baseline = h - std::max(1, std::min(descent, h / 4));
-        const int adv = int(g->advance.x >> 6);
-        const int ox = std::max(0, (w - adv) / 2) + g->bitmap_left;
-        const int oy = baseline - g->bitmap_top;
-        const FT_Bitmap& b = g->bitmap;
-        for (unsigned y = 0; y < b.rows; ++y) {
-            const unsigned char* row = b.buffer + int(y) * b.pitch;
-            for (unsigned x = 0; x < b.width; ++x) {
-                bool on = b.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] >> (7 - (x & 7))) & 1 : row[x] >= 128;
-                if (on) cell.Set(ox + int(x), oy + int(y));
-            }
-        }
-        return cell;
-    }
-
-    FT_Library lib_ = nullptr;
-    FT_Face mono_ = nullptr, cjk_ = nullptr;
-    std::map<uint64_t, Bitmap> cache_;
-};
-
-// Loading the faces costs more than drawing a receipt: one set per process.
-Fonts& SharedFonts() {
-    static Fonts fonts;
-    return fonts;
-}
-
-// Byte-to-character conversion for the selected code table or, in the
-// double-byte mode, the selected Chinese code system.
-class Charset {
-public:
-    ~Charset() {
-        for (auto& [k, cd] : cds_)
-            if (cd != iconv_t(-1)) iconv_close(cd);
-    }
-
-    int codeTable = 0;
-    bool multiByte = false;  // FS &
-    int system = 0;          // ESC 9: 0 GBK, 1 UTF-8, 3 BIG5
-
-    // Decodes one character at p; sets used to the bytes it took.
-    char32_t Next(const uint8_t* p, size_t n, size_t& used) {
-        used = 1;
-        if (p[0] < 0x80) return p[0];
-        if (multiByte) {
-            if (system == 1) {
-                size_t len = p[0] >= 0xF0 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC0 ? 2 : 1;
-                if (len <= n && len > 1) { used = len; return Convert("UTF-8", p, len); }
-                return 0xFFFD;
-            }
-            if (p[0] >= 0x81 && p[0] <= 0xFE && n >= 2) {
-                used = 2;
-                return Convert(system == 3 ? "BIG5" : "GBK", p, 2);
-            }
-        }
-        return Convert(TableName(codeTable), p, 1);
-    }
-
-    static const char* TableName(int t) {
-        static const std::map<int, const char*> names = {
-            {0, "CP437"},  {2, "CP850"},  {3, "CP860"},  {4, "CP863"},  {5, "CP865"},  {6, "CP1251"},
-            {7, "CP866"},  {16, "CP1252"}, {17, "CP1253"}, {18, "CP852"}, {19, "CP858"}, {23, "ISO-8859-1"},
-            {24, "CP737"}, {25, "CP1257"}, {28, "CP855"}, {29, "CP857"}, {30, "CP1250"}, {31, "CP775"},
-            {32, "CP1254"}, {33, "CP1255"}, {34, "CP1256"}, {35, "CP1258"}, {36, "ISO-8859-2"},
-            {37, "ISO-8859-3"}, {38, "ISO-8859-4"}, {39, "ISO-8859-5"}, {40, "ISO-8859-6"},
-            {41, "ISO-8859-7"}, {42, "ISO-8859-8"}, {43, "ISO-8859-9"}, {44, "ISO-8859-15"},
-        };
-        auto it = names.find(t);
-        return it == names.end() ? "CP437" : it->second;
-    }
-
-private:
-    char32_t Convert(const char* from, const uint8_t* p, size_t n) {
-        auto it = cds_.find(from);
-        if (it == cds_.end()) it = cds_.emplace(from, iconv_open("UTF-32LE", from)).first;
-        iconv_t cd = it->second;
-        if (cd == iconv_t(-1)) return 0xFFFD;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char in[4];
-        memcpy(in, p, n);
-        char out[8];
-        char* ip = in;
-        char* op = out;
-        size_t il = n, ol = sizeof out;
-        if (iconv(cd, &ip, &il, &op, &ol) == size_t(-1) || op - out < 4) return 0xFFFD;
-        return char32_t(uint8_t(out[0]) | uint8_t(out[1]) << 8 | uint8_t(out[2]) << 16 | uint32_t(uint8_t(out[3])) << 24);
-    }
-    std::map<std::string, iconv_t> cds_;
-};
 
 struct Style {
     bool fontB = false;
@@ -217,6 +27,8 @@ struct Piece {
     int x;
 };
 
+uint16_t U16(const uint8_t* q) { return uint16_t(q[0] | (q[1] << 8)); }
+
 class Printer {
 public:
     explicit Printer(int width) : W_(width) {
@@ -228,7 +40,10 @@ public:
         size_t i = 0;
         while (i < s.size()) {
             Item it;
-            if (!ItemAt(&s[i], s.size() - i, it)) break;  // a cut-off command at the end
+            if (!ItemAt(&s[i], s.size() - i, it)) {  // a cut-off command at the end
+                Note("incomplete command at the end: " + Hex(&s[i], std::min<size_t>(s.size() - i, 8), true));
+                break;
+            }
             const uint8_t* p = &s[i];
             const size_t avail = s.size() - i;
             if (it.kind == ItemKind::Text) {
@@ -238,17 +53,22 @@ public:
                 i += used;
                 continue;
             }
-            if (it.length > avail) break;
+            if (it.length > avail) {
+                Note(std::string("incomplete ") + it.name + " at the end");
+                break;
+            }
             if (it.kind == ItemKind::Control) Control(p[0]);
             else if (it.kind == ItemKind::Command) Command(p, it.length);
+            else if (it.kind == ItemKind::Unknown) Note("unknown command " + Hex(p, 2, true) + " skipped");
             i += it.length;
         }
         if (!line_.empty()) PrintLine(-1);
-        if (page_) PrintPage();  // an unfinished page still shows what it holds
+        if (page_) PrintPage(true);  // an unfinished page still shows what it holds
     }
 
     Image Take() {
-        paper_.Resize(W_, std::max(y_, 1));
+        paper_.Resize(W_, std::clamp(y_, 1, kMaxPaperDots));
+        paper_.notes = std::move(notes_);
         return std::move(paper_);
     }
 
@@ -274,17 +94,34 @@ private:
         tabs_.clear();
         for (int k = 8; k < 256; k += 8) tabs_.push_back(k);
         page_ = false;
-        pageArea_[0] = pageArea_[1] = 0;
-        pageArea_[2] = W_;
-        pageArea_[3] = 1662;
+        area_[0] = area_[1] = 0;
+        area_[2] = W_;
+        area_[3] = 1662;
         dir_ = 0;
+        graphics_ = Bitmap();
+    }
+
+    // A stream of thousands of odd commands must not make the margin
+    // longer than the paper: after this many, one last note says so.
+    static constexpr size_t kMaxNotes = 200;
+
+    void Note(std::string text) {
+        if (notes_.size() > kMaxNotes) return;
+        if (notes_.size() == kMaxNotes) text = "more notes not shown";
+        notes_.push_back({std::min(y_, kMaxPaperDots), std::move(text)});
     }
 
     // Width available to a line: the print area in standard mode, the
-    // page's width along the print direction in page mode.
+    // page's length along the print direction in page mode.
     int LineWidth() const {
-        if (page_) return (dir_ & 1) ? pageArea_[3] : pageArea_[2];
+        if (page_) return (dir_ & 1) ? area_[3] : area_[2];
         return std::max(0, std::min(W_, margin_ + areaW_) - margin_);
+    }
+
+    // Where the justification puts something `w` dots wide on the line.
+    int Justified(int w) const {
+        const int room = std::max(0, LineWidth() - w);
+        return just_ == 1 ? room / 2 : just_ == 2 ? room : 0;
     }
 
     void Control(uint8_t c) {
@@ -296,8 +133,8 @@ private:
                 if (t * cw > x_) { x_ = std::min(t * cw, LineWidth()); return; }
             break;
         }
-        case 0x0C:
-            if (page_) { Flush(); PrintPage(); page_ = false; }
+        case 0x0C:  // prints the page and goes back to standard mode; ignored on roll paper otherwise
+            if (page_) { Flush(); PrintPage(true); page_ = false; }
             break;
         case 0x18:
             if (page_) { line_.clear(); x_ = 0; ClearPage(); }
@@ -342,33 +179,23 @@ private:
         return h;
     }
 
-    // Prints the line buffer and moves the paper by `feed` dots (-1: one
-    // line at the current spacing, never less than the line's height).
+    // Prints the line buffer and moves the paper (in page mode: the
+    // position) by `feed` dots (-1: one line at the current spacing, never
+    // less than the line's height).
     void PrintLine(int feed) {
         const int h = LineHeight();
         int used = 0;
         for (const Piece& pc : line_) used = std::max(used, pc.x + pc.bm.w);
         const int advance = feed < 0 ? std::max(spacing_, h) : std::max(feed, h);
-        if (page_) {
-            if (h > 0) {
-                Bitmap strip(used, h);
-                for (const Piece& pc : line_) strip.Blit(pc.bm, pc.x, h - pc.bm.h);
-                page_canvas_.Blit(strip, 0, pageY_);
-            }
-            pageY_ += advance;
-        } else {
-            if (h > 0) {
-                Bitmap strip(W_, h);
-                const int width = LineWidth();
-                int ox = margin_;
-                if (just_ == 1) ox += std::max(0, (width - used) / 2);
-                else if (just_ == 2) ox += std::max(0, width - used);
-                for (const Piece& pc : line_) strip.Blit(pc.bm, ox + pc.x, h - pc.bm.h);
-                if (upside_) strip = Rotate180(strip);
-                Draw(strip, 0);
-            }
-            y_ += advance;
+        if (h > 0) {
+            // Justification moves the whole line, positions set by ESC $ included.
+            Bitmap strip(used, h);
+            for (const Piece& pc : line_) strip.Blit(pc.bm, pc.x, h - pc.bm.h);
+            if (page_) PagePut(strip, Justified(used), pageY_);
+            else PaperPut(strip, Justified(used), upside_);
         }
+        if (page_) pageY_ = std::min(pageY_ + advance, 1 << 16);
+        else Feed(advance);
         line_.clear();
         x_ = 0;
     }
@@ -377,46 +204,66 @@ private:
         if (!line_.empty()) PrintLine(-1);
     }
 
-    void Draw(const Bitmap& b, int x) {
-        if (paper_.height < y_ + b.h) paper_.Resize(W_, std::max(y_ + b.h, paper_.height * 2));
-        for (int yy = 0; yy < b.h; ++yy)
-            for (int xx = 0; xx < b.w; ++xx)
-                if (b.p[size_t(yy) * b.w + xx]) paper_.Set(x + xx, y_ + yy);
+    void Feed(int dots) {
+        if (y_ < kMaxPaperDots && y_ + dots >= kMaxPaperDots)
+            notes_.push_back({kMaxPaperDots, "picture ends here: more paper was fed"});
+        y_ = std::min(y_ + dots, kMaxPaperDots);
     }
 
-    // Rasters and barcodes: a block of their own, placed by the justification.
+    // Standard mode: `b` at dot `x` of the print area, top at the paper's
+    // current row; upside-down turns the whole print width over.
+    void PaperPut(const Bitmap& b, int x, bool upside) {
+        Bitmap strip(W_, b.h);
+        strip.Blit(b, margin_ + x, 0);
+        if (upside) strip = Rotate180(strip);
+        if (y_ + b.h > kMaxPaperDots) return;
+        if (paper_.height < y_ + b.h) paper_.Resize(W_, std::min(std::max(y_ + b.h, paper_.height * 2), kMaxPaperDots));
+        for (int yy = 0; yy < b.h; ++yy)
+            for (int xx = 0; xx < W_; ++xx)
+                if (strip.p[size_t(yy) * W_ + xx]) paper_.Set(xx, y_ + yy);
+    }
+
+    // Rasters, barcodes and 2-D symbols: a block of their own, placed by the
+    // justification (or, in page mode, at a position set by ESC $).
     void Block(const Bitmap& b) {
         Flush();
         if (page_) {
-            page_canvas_.Blit(b, x_, pageY_);
-            pageY_ += b.h;
+            PagePut(b, x_ > 0 ? x_ : Justified(b.w), pageY_);
+            pageY_ = std::min(pageY_ + b.h, 1 << 16);
+            x_ = 0;
             return;
         }
-        const int width = LineWidth();
-        int ox = margin_;
-        if (just_ == 1) ox += std::max(0, (width - b.w) / 2);
-        else if (just_ == 2) ox += std::max(0, width - b.w);
-        Bitmap strip(W_, b.h);
-        strip.Blit(b, ox, 0);
-        if (upside_) strip = Rotate180(strip);
-        Draw(strip, 0);
-        y_ += b.h;
+        PaperPut(b, Justified(b.w), upside_);
+        Feed(b.h);
     }
 
-    void Cut() {
+    void Cut(bool partial) {
         Flush();
         Bitmap dash(W_, 1);
         for (int x = 0; x < W_; ++x) dash.Set(x, 0, (x % 12) < 6);
-        y_ += 6;
-        Draw(dash, 0);
-        y_ += 7;
+        Feed(6);
+        Note(partial ? "partial cut" : "cut");
+        const int m = margin_;
+        margin_ = 0;  // the cut goes across the whole paper
+        PaperPut(dash, 0, false);
+        margin_ = m;
+        Feed(7);
     }
 
+    void DrawerKick(int pin, int onMs, int offMs) {
+        Note("drawer kick, pin " + std::to_string(pin) + ", " + std::to_string(onMs) + "/" + std::to_string(offMs) + " ms");
+    }
+
+    // Page mode. The page is kept as it will be on the paper: rows from the
+    // top of the page, paper-wide. Text and blocks are laid out along the
+    // print direction (u along a line, v across lines, both from the
+    // direction's starting corner of the area) and turned onto the page as
+    // they are placed, so each direction turns glyphs, barcodes and images
+    // the way the printer does.
     void ClearPage() {
-        const int lw = (dir_ & 1) ? pageArea_[3] : pageArea_[2];
-        const int lh = (dir_ & 1) ? pageArea_[2] : pageArea_[3];
-        page_canvas_ = Bitmap(lw, lh);
+        page_canvas_ = Bitmap(W_, area_[1] + area_[3]);
         pageY_ = 0;
+        pageUsed_ = false;
     }
 
     void EnterPage() {
@@ -426,28 +273,63 @@ private:
         ClearPage();
     }
 
-    // Turns the page's logical canvas to the paper by the print direction.
-    void PrintPage() {
-        const int ax = pageArea_[0], ay = pageArea_[1], dx = pageArea_[2], dy = pageArea_[3];
-        Bitmap phys(W_, dy);
-        const Bitmap& L = page_canvas_;
-        for (int v = 0; v < L.h; ++v)
-            for (int u = 0; u < L.w; ++u) {
-                if (!L.p[size_t(v) * L.w + u]) continue;
+    void PagePut(const Bitmap& b, int u0, int v0) {
+        const int ax = area_[0], ay = area_[1], dx = area_[2], dy = area_[3];
+        const int lw = (dir_ & 1) ? dy : dx, lh = (dir_ & 1) ? dx : dy;
+        if (page_canvas_.h < ay + dy) {  // the area grew since the page began
+            Bitmap bigger(W_, ay + dy);
+            bigger.Blit(page_canvas_, 0, 0);
+            page_canvas_ = std::move(bigger);
+        }
+        for (int y = 0; y < b.h; ++y)
+            for (int x = 0; x < b.w; ++x) {
+                if (!b.p[size_t(y) * b.w + x]) continue;
+                const int u = u0 + x, v = v0 + y;
+                if (u < 0 || v < 0 || u >= lw || v >= lh) continue;  // outside the area: lost, as on paper
                 int px, py;
                 switch (dir_) {
-                case 1: px = v; py = dy - 1 - u; break;
-                case 2: px = dx - 1 - u; py = dy - 1 - v; break;
-                case 3: px = dx - 1 - v; py = u; break;
+                case 1: px = v; py = dy - 1 - u; break;       // bottom to top, from the lower left
+                case 2: px = dx - 1 - u; py = dy - 1 - v; break;  // right to left, from the lower right
+                case 3: px = dx - 1 - v; py = u; break;       // top to bottom, from the upper right
                 default: px = u; py = v; break;
                 }
-                phys.Set(ax + px, py);
+                page_canvas_.Set(ax + px, ay + py);
+                pageUsed_ = true;
             }
-        y_ += ay;
-        Draw(phys, 0);
-        y_ += dy;
-        ClearPage();
-        x_ = 0;
+    }
+
+    // FF prints the page and forgets it; ESC FF prints it and keeps it.
+    void PrintPage(bool clear) {
+        if (!page_canvas_.p.empty()) {
+            const int m = margin_;
+            margin_ = 0;
+            PaperPut(page_canvas_, 0, false);
+            margin_ = m;
+            Feed(page_canvas_.h);  // the page is as long as the lowest area it used
+        }
+        if (clear) {
+            ClearPage();
+            x_ = 0;
+        }
+    }
+
+    void SetArea(const uint8_t* p) {
+        if (page_) Flush();  // text already received stays where the old area put it
+        for (int k = 0; k < 4; ++k) area_[k] = U16(p + 2 * k);
+        area_[0] = std::min(area_[0], W_ - 1);
+        area_[1] = std::min(area_[1], 4000);
+        area_[2] = std::clamp(area_[2], 1, W_ - area_[0]);
+        area_[3] = std::clamp(area_[3], 1, 4000);
+        if (page_) {  // what the page holds stays; new data starts at the new area's corner
+            x_ = 0;
+            pageY_ = 0;
+            const int bottom = area_[1] + area_[3];
+            if (!pageUsed_ || page_canvas_.h < bottom) {
+                Bitmap sized(W_, pageUsed_ ? bottom : std::max(bottom, 1));
+                if (pageUsed_) sized.Blit(page_canvas_, 0, 0);
+                page_canvas_ = std::move(sized);
+            }
+        }
     }
 
     void Command(const uint8_t* p, size_t len) {
@@ -456,7 +338,7 @@ private:
         const int n16 = len > 3 ? (p[2] | (p[3] << 8)) : 0;
         if (a == 0x1B) {
             switch (b) {
-            case 0x40: Flush(); line_.clear(); Reset(); break;
+            case 0x40: line_.clear(); Reset(); break;  // the buffer is discarded, not printed
             case 0x45: style_.emphasized = n & 1; break;
             case 0x47: style_.doubleStrike = n & 1; break;
             case 0x2D: style_.underline = (n == 1 || n == 49) ? 1 : (n == 2 || n == 50) ? 2 : 0; break;
@@ -478,27 +360,26 @@ private:
             case 0x33: spacing_ = n; break;
             case 0x4A: PrintLine(n); break;
             case 0x64: PrintLine(spacing_ * n); break;
-            case 0x65: Flush(); break;  // no reverse feed on paper already printed
+            case 0x65: case 0x4B: Flush(); break;  // no reverse feed on paper already printed
             case 0x24: if (n16 <= LineWidth()) x_ = n16; break;
             case 0x5C: x_ = std::clamp(x_ + int16_t(n16), 0, LineWidth()); break;
-            case 0x69: case 0x6D: Cut(); break;
+            case 0x69: Cut(false); break;
+            case 0x6D: Cut(true); break;
             case 0x4C: if (!page_) EnterPage(); break;
             case 0x53: if (page_) { line_.clear(); page_ = false; x_ = 0; } break;
-            case 0x0C: if (page_) { Flush(); PrintPage(); } break;
-            case 0x57:
-                for (int k = 0; k < 4; ++k) pageArea_[k] = p[2 + 2 * k] | (p[3 + 2 * k] << 8);
-                pageArea_[0] = std::min(pageArea_[0], W_ - 1);
-                pageArea_[2] = std::clamp(pageArea_[2], 1, W_ - pageArea_[0]);
-                pageArea_[3] = std::clamp(pageArea_[3], 1, 4000);
-                if (page_) ClearPage();
+            case 0x0C: if (page_) { Flush(); PrintPage(false); } break;
+            case 0x57: SetArea(p + 2); break;
+            case 0x54:  // the page keeps what it holds; new data starts at the direction's corner
+                dir_ = (n >= 48 ? n - 48 : n) & 3;
+                if (page_) { Flush(); x_ = 0; pageY_ = 0; }
                 break;
-            case 0x54: dir_ = n & 3; if (page_) ClearPage(); break;
             case 0x44: {
                 tabs_.clear();
                 for (size_t k = 2; k < len && p[k]; ++k) tabs_.push_back(p[k]);
                 break;
             }
             case 0x2A: BitImage(p, len); break;
+            case 0x70: DrawerKick((n & 1) ? 5 : 2, p[3] * 2, p[4] * 2); break;
             default: break;
             }
             return;
@@ -514,16 +395,25 @@ private:
                 break;
             case 0x48: hriPos_ = n & 3; break;
             case 0x66: hriFontB_ = (n == 1 || n == 49); break;
-            case 0x68: barH_ = std::max(1, n); break;
-            case 0x77: barW_ = std::clamp(n, 1, 6); break;
+            case 0x68: if (n >= 1) barH_ = n; break;  // 0 is out of range: ignored
+            case 0x77:                                // so are widths past 6
+                if (n >= 1 && n <= 6) barW_ = n;
+                else Note("barcode module width " + std::to_string(n) + " ignored (1 to 6), " + std::to_string(barW_) + " kept");
+                break;
             case 0x56: {
                 if (len == 4) PrintLine(p[3]);
-                Cut();
+                Cut(p[2] == 1 || p[2] == 49 || p[2] == 66 || p[2] == 98 || p[2] == 104);
                 break;
             }
             case 0x76: Raster(p, len); break;
             case 0x6B: Barcode1D(p, len); break;
-            case 0x28: GsParen(p, len); break;
+            case 0x28:
+                if (len >= 5 && p[2] == 0x4C) Graphics(p + 5, len - 5);
+                else GsParen(p, len);
+                break;
+            case 0x38: if (len >= 7 && p[2] == 0x4C) Graphics(p + 7, len - 7); break;
+            case 0x2A: DefineDownloaded(p, len); break;
+            case 0x2F: PrintDownloaded(n); break;
             default: break;
             }
             return;
@@ -533,24 +423,33 @@ private:
             case 0x26: cs_.multiByte = true; break;
             case 0x2E: cs_.multiByte = false; break;
             case 0x33: spacing_ = n; break;  // this driver's line spacing command
+            case 0x70: Note("NV bit image " + std::to_string(n) + " not drawn (not stored in this stream)"); break;
             default: break;
             }
+            return;
         }
+        if (a == 0x10 && b == 0x14 && len == 5 && n == 1) DrawerKick((p[3] & 1) ? 5 : 2, p[4] * 100, p[4] * 100);
+    }
+
+    // Rows of packed bits, most significant bit leftmost.
+    static Bitmap Rows(const uint8_t* d, int w, int h) {
+        const int xb = (w + 7) / 8;
+        Bitmap b(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if ((d[size_t(y) * xb + x / 8] >> (7 - x % 8)) & 1) b.Set(x, y);
+        return b;
     }
 
     void Raster(const uint8_t* p, size_t len) {
         if (len < 8) return;
         const int m = p[3] & 3;
-        const int xb = p[4] | (p[5] << 8), rows = p[6] | (p[7] << 8);
-        Bitmap b(xb * 8, rows);
-        for (int y = 0; y < rows; ++y)
-            for (int x = 0; x < xb * 8; ++x)
-                if ((p[8 + size_t(y) * xb + x / 8] >> (7 - x % 8)) & 1) b.Set(x, y);
-        Block(Scale(b, (m & 1) ? 2 : 1, (m & 2) ? 2 : 1));
+        const int xb = U16(p + 4), rows = U16(p + 6);
+        Block(Scale(Rows(p + 8, xb * 8, rows), (m & 1) ? 2 : 1, (m & 2) ? 2 : 1));
     }
 
     void BitImage(const uint8_t* p, size_t len) {  // ESC * : part of the line
-        const int m = p[2], cols = p[3] | (p[4] << 8);
+        const int m = p[2], cols = U16(p + 3);
         const bool tall = m == 32 || m == 33;
         const int h = tall ? 24 : 8, bytes = tall ? 3 : 1;
         Bitmap b(cols, h);
@@ -562,6 +461,58 @@ private:
             }
         (void)len;
         AddPiece(Scale(b, (m == 0 || m == 32) ? 2 : 1, tall ? 1 : 3));
+    }
+
+    // GS * : x*8 columns of y bytes each, top bit first; GS / prints it.
+    void DefineDownloaded(const uint8_t* p, size_t len) {
+        const int cols = p[2] * 8, h = p[3] * 8;
+        if (len < 4 + size_t(cols) * p[3]) return;
+        downloaded_ = Bitmap(cols, h);
+        for (int x = 0; x < cols; ++x)
+            for (int k = 0; k < p[3]; ++k) {
+                const uint8_t v = p[4 + size_t(x) * p[3] + k];
+                for (int bit = 0; bit < 8; ++bit)
+                    if ((v >> (7 - bit)) & 1) downloaded_.Set(x, k * 8 + bit);
+            }
+    }
+
+    void PrintDownloaded(int m) {
+        if (downloaded_.p.empty()) { Note("downloaded bit image printed before it was defined"); return; }
+        m = m >= 48 ? m - 48 : m;
+        Block(Scale(downloaded_, (m & 1) ? 2 : 1, (m & 2) ? 2 : 1));
+    }
+
+    // GS ( L and GS 8 L from m on: the print-buffer graphics (store, then
+    // print) and the NV and download graphics kept by key, in monochrome.
+    void Graphics(const uint8_t* q, size_t n) {
+        if (n < 2) return;
+        const uint8_t fn = q[1];
+        auto scaled = [](const Bitmap& b, int sx, int sy) { return Scale(b, sx == 2 ? 2 : 1, sy == 2 ? 2 : 1); };
+        if (fn == 0x70 && n >= 10) {
+            const int w = U16(q + 6), h = U16(q + 8);
+            if (q[2] != 0x30) { Note("multi-tone graphics not drawn"); return; }
+            if (size_t((w + 7) / 8) * h > n - 10) { Note("graphics data shorter than its size; not drawn"); return; }
+            if (q[5] != 0x31) return;  // colours 2 to 4: a one-colour head prints nothing
+            Bitmap g = scaled(Rows(q + 10, w, h), q[3], q[4]);
+            if (graphics_.w == g.w && graphics_.h == g.h) graphics_.Blit(g, 0, 0);
+            else graphics_ = std::move(g);
+        } else if (fn == 0x02 || fn == 0x32) {
+            if (graphics_.p.empty()) return;
+            Block(graphics_);
+            graphics_ = Bitmap();
+        } else if ((fn == 0x43 || fn == 0x53) && n >= 11) {
+            const int w = U16(q + 6), h = U16(q + 8);
+            if (q[2] != 0x30) { Note("multi-tone graphics not stored"); return; }
+            if (size_t((w + 7) / 8) * h > n - 11) { Note("graphics data shorter than its size; not stored"); return; }
+            keyed_[{fn, q[3] << 8 | q[4]}] = Rows(q + 11, w, h);  // the first colour
+        } else if ((fn == 0x45 || fn == 0x55) && n >= 6) {
+            auto it = keyed_.find({uint8_t(fn - 2), q[2] << 8 | q[3]});
+            if (it == keyed_.end()) {
+                Note(std::string("graphics key ") + char(q[2]) + char(q[3]) + " not defined in this stream; not drawn");
+                return;
+            }
+            Block(scaled(it->second, q[4], q[5]));
+        }
     }
 
     Bitmap HriLine(const std::string& text) {
@@ -634,15 +585,15 @@ private:
         std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> sym(ZBarcode_Create(), ZBarcode_Delete);
         sym->symbology = symbologies[kind];
         if (!LengthOk(kind, text)) {
-            fprintf(stderr, "vprinter: barcode not drawn: data of wrong length or kind\n");
+            Note("barcode not drawn: data of the wrong length or kind");
             return;
         }
         if (kind == 1 && text.size() >= 11 && !CompressUpcE(text)) {
-            fprintf(stderr, "vprinter: barcode not drawn: UPC-A data without a UPC-E form\n");
+            Note("barcode not drawn: UPC-A data without a UPC-E form");
             return;
         }
         if (ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(text.data()), int(text.size())) >= ZINT_ERROR) {
-            fprintf(stderr, "vprinter: barcode not drawn: %s\n", sym->errtxt);
+            Note(std::string("barcode not drawn: ") + sym->errtxt);
             return;
         }
         Bitmap bars(sym->width * barW_, barH_);
@@ -683,7 +634,7 @@ private:
         sym->symbology = qr ? BARCODE_QRCODE : BARCODE_PDF417;
         if (qr) sym->option_1 = (qrEc_ >= 48 && qrEc_ <= 51) ? qrEc_ - 47 : 1;
         if (ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(data.data()), int(data.size())) >= ZINT_ERROR) {
-            fprintf(stderr, "vprinter: 2-D code not drawn: %s\n", sym->errtxt);
+            Note(std::string("2-D code not drawn: ") + sym->errtxt);
             return;
         }
         const int mw = qr ? qrSize_ : pdfW_, mh = qr ? qrSize_ : pdfW_ * pdfRow_;
@@ -713,10 +664,15 @@ private:
     std::string qrData_, pdfData_;
     std::vector<int> tabs_;
     bool page_ = false;
-    int pageArea_[4] = {0, 0, 0, 0};
+    int area_[4] = {0, 0, 0, 0};  // page mode print area: x, y, width, height on the paper
     int dir_ = 0;
     Bitmap page_canvas_;
     int pageY_ = 0;  // top of the next line on the page
+    bool pageUsed_ = false;  // something was put on the page
+    Bitmap graphics_;    // GS ( L print-buffer graphics
+    Bitmap downloaded_;  // GS * bit image
+    std::map<std::pair<uint8_t, int>, Bitmap> keyed_;  // NV / download graphics by function and key
+    std::vector<vp::Note> notes_;
 };
 
 }  // namespace
@@ -727,32 +683,6 @@ Image Render(const Bytes& stream, int paperMm) {
     Printer printer(PaperDots(paperMm));
     printer.Run(stream);
     return printer.Take();
-}
-
-bool WritePng(const Image& img, const std::string& path) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) { perror(path.c_str()); return false; }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        fclose(f);
-        fprintf(stderr, "vprinter: cannot write %s\n", path.c_str());
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, img.width, img.height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_pHYs(png, info, 7992, 7992, PNG_RESOLUTION_METER);  // 203 dpi
-    png_write_info(png, info);
-    std::vector<png_byte> row(size_t(img.width));
-    for (int y = 0; y < img.height; ++y) {
-        for (int x = 0; x < img.width; ++x) row[size_t(x)] = img.px[size_t(y) * img.width + x] ? 0 : 255;
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return fclose(f) == 0;
 }
 
 bool RenderToPng(const Bytes& stream, int paperMm, const std::string& path) {

@@ -232,6 +232,46 @@ TEST_F(Printer, QuitEndsTheProgram) {
     pid_ = -1;
 }
 
+std::string ReadAll(const std::string& path) {
+    std::string out;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    fclose(f);
+    return out;
+}
+
+int PngWidth(const std::string& png) {  // from the IHDR chunk, big-endian
+    if (png.size() < 24 || png.compare(1, 3, "PNG") != 0) return -1;
+    return (uint8_t(png[16]) << 24) | (uint8_t(png[17]) << 16) | (uint8_t(png[18]) << 8) | uint8_t(png[19]);
+}
+
+// On quit the printer draws what it received; the recording drawn offline
+// gives the same picture.
+TEST_F(Printer, QuitDrawsThePaperAndTheRecordDrawsItAgain) {
+    const std::string dir = testing::TempDir() + "vprinter_png_" + std::to_string(getpid());
+    const std::string png = dir + "_live.png", rec = dir + ".bin", again = dir + "_again.png", dec = dir + ".txt";
+    Start({"--png", png, "--record", rec, "--paper", "58"});
+    Send(Bytes("Hello\n\x1b\x69", 8));
+    std::string got;
+    for (int k = 0; k < 400 && (got = Ctl("bytes")) != "OK 48656C6C6F0A1B69"; ++k) usleep(5000);
+    EXPECT_EQ(got, "OK 48656C6C6F0A1B69");
+    EXPECT_EQ(Ctl("quit"), "OK");
+    int st = 0;
+    for (int i = 0; i < 250 && waitpid(pid_, &st, WNOHANG) == 0; ++i) usleep(20000);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    pid_ = -1;
+    const std::string live = ReadAll(png);
+    EXPECT_EQ(PngWidth(live), 384 + 240);  // 58 mm paper and the margin with the cut's note
+    const std::string cmd = std::string(VPRINTER_PATH) + " --decode " + rec + " --paper 58 --png " + again + " >" + dec;
+    EXPECT_EQ(system(cmd.c_str()), 0);
+    EXPECT_EQ(ReadAll(again), live);
+    EXPECT_EQ(ReadAll(dec), "Text \"Hello\"\nLF\nFullCut\n");
+    for (const std::string& f : {png, rec, again, dec}) unlink(f.c_str());
+}
+
 TEST_F(Printer, SerialLineThroughPty) {
     std::string link = ::testing::TempDir() + "vprinter_com5";
     Start({"--pty", link});
