@@ -104,6 +104,10 @@ VP=""
 "$VPRINTER" --decode "$OUT/receipt.bin" >"$OUT/receipt.txt" 2>&1 || true
 
 BYTES=$(stat -c %s "$OUT/receipt.bin" 2>/dev/null || echo 0)
+if [ -s "$OUT/receipt.png" ] && command -v zbarimg >/dev/null; then
+  step "what a barcode scanner reads on the picture (zbarimg)"
+  zbarimg -q -Supca.enable "$OUT/receipt.png" 2>/dev/null | sed 's/^/   /' || echo "   (nothing)"
+fi
 RESULT=$(tr -d '\r' <"$OUT/demo_pos.out" | sed -n 's/^RESULT //p')
 step "where things are"
 echo "   receipt picture:  $OUT/receipt.png$([ -s "$OUT/receipt.png" ] || echo ' (not drawn)')"

@@ -38,7 +38,7 @@ done <<'SEQ'
 raster-image 1D7630
 UPC-A-barcode 1D6B41
 QR-code 1D286B
-cut 1D56
+cut (1D56|1B69|1B6D)
 drawer-kick 1B70303232
 SEQ
 echo "printer received $(( ${#HEX} / 2 )) bytes"
