@@ -289,7 +289,10 @@ std::string Now(const char* format) {
 
 // Opens, claims and enables a device; false when any step fails.
 bool Start(Device& device, const std::wstring& ldn) {
-    if (device.Call(L"Open", {Value(ldn)}, "\"" + Narrow(ldn) + "\"") != 0) return false;
+    std::string quoted = "\"";
+    quoted += Narrow(ldn);
+    quoted += '"';
+    if (device.Call(L"Open", {Value(ldn)}, quoted) != 0) return false;
     device.opened = true;
     std::printf("    %s, %s\n", Narrow(device.Text(L"ServiceObjectDescription")).c_str(),
                 Narrow(device.Text(L"DeviceDescription")).c_str());
