@@ -40,13 +40,20 @@ configure() { # dir, extra cmake args...
   cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
 }
 
+configure_native() {
+  configure "$BUILD/native" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DZV_SANITIZE=ON
+}
+configure_x64() {
+  configure "$BUILD/x64" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake"
+}
+
 build() {
   setup
   log "native build (clang, ASan/UBSan)"
-  configure "$BUILD/native" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DZV_SANITIZE=ON
+  configure_native
   cmake --build "$BUILD/native" -j "$JOBS"
   log "Windows x64 build (mingw-w64)"
-  configure "$BUILD/x64" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake"
+  configure_x64
   cmake --build "$BUILD/x64" -j "$JOBS"
   log "Windows x86 build (mingw-w64, build and link only)"
   configure "$BUILD/x86" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" -DZV_TESTS=OFF
@@ -94,10 +101,17 @@ wine_ctest() {
   (cd "$BUILD/x64" && ctest --output-on-failure "$@")
 }
 
+# Builds only what the demo runs (the virtual printer; svcobj.dll, the
+# stand-in Control Objects and demo_pos.exe for x64); the demo makes its own
+# Wine prefix, build/demo/wineprefix.
 demo() {
-  build
-  wine_prefix
-  "$ROOT/tools/demo.sh" "$BUILD" "$ROOT/dist/x64"
+  setup
+  log "building the virtual printer and the Windows x64 programs the demo runs"
+  configure_native
+  cmake --build "$BUILD/native" -j "$JOBS" --target vprinter
+  configure_x64
+  cmake --build "$BUILD/x64" -j "$JOBS" --target demo_pos
+  "$ROOT/tools/demo.sh" "$ROOT" "$BUILD"
 }
 
 bench() {
