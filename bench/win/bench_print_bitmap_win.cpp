@@ -27,6 +27,7 @@
 #include "svcobj/printer/bitmap_print.h"
 #include "svcobj/printer/cmd.h"
 #include "svcobj/printer/opos_ptr.h"
+#include "tests/support/dispatch_client.h"
 
 namespace {
 
@@ -120,13 +121,7 @@ public:
         m_co->Invoke(kResultCode, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &answer, nullptr, nullptr);
         return V_VT(&answer) == VT_I4 ? V_I4(&answer) : -1;
     }
-    static VARIANT Long(long value) {
-        VARIANT v;
-        VariantInit(&v);
-        V_VT(&v) = VT_I4;
-        V_I4(&v) = value;
-        return v;
-    }
+    static VARIANT Long(long value) { return dispatch_client::Long(value); }
 
 private:
     IDispatch* m_co;

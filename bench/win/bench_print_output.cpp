@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "svcobj/transport/direct_connection.h"
+#include "tests/support/dispatch_client.h"
 
 namespace {
 
@@ -41,13 +42,7 @@ void WriteValue(const wchar_t* key, const wchar_t* name, const std::wstring& val
     RegCloseKey(handle);
 }
 
-VARIANT Long(long value) {
-    VARIANT v;
-    VariantInit(&v);
-    V_VT(&v) = VT_I4;
-    V_I4(&v) = value;
-    return v;
-}
+using dispatch_client::Long;
 
 VARIANT Text(BSTR text) {
     VARIANT v;

@@ -18,6 +18,7 @@
 
 #include "standin_co_h.h"
 #include "svcobj/com/tests/com_test_support.h"
+#include "tests/support/dispatch_client.h"
 
 namespace standin {
 
@@ -61,50 +62,20 @@ inline void WriteDevice(const std::wstring& name, std::vector<std::pair<const wc
     for (const auto& value : values) comtest::WriteValue(HKEY_LOCAL_MACHINE, kServiceOpos + name, value.first, value.second);
 }
 
-// Runs the thread's messages (the service object's timers, the Control
-// Object's events) for a while or until done() holds.
-template <class Done>
-bool Pump(int ms, Done done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left.count()), QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    }
-    return true;
-}
-inline void Pump(int ms) { Pump(ms, [] { return false; }); }
+using dispatch_client::Pump;
 
 // The application's event sink: records what the Control Object fires.
-class Application : public IDispatch {
+class Application : public dispatch_client::EventSink {
 public:
+    Application() : EventSink({&DIID__IOPOSPOSPrinterEvents}) {}
     std::vector<long> statusUpdates;
     std::vector<long> outputCompletes;
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
-            IsEqualIID(riid, DIID__IOPOSPOSPrinterEvents)) {
-            *ppv = this;
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
-                                     UINT*) override {
-        if (params->cArgs >= 1) {
-            const long value = V_I4(&params->rgvarg[params->cArgs - 1]);
-            if (id == kStatusUpdateEvent) statusUpdates.push_back(value);
-            if (id == kOutputCompleteEvent) outputCompletes.push_back(value);
-        }
-        return S_OK;
+    void OnEvent(DISPID id, DISPPARAMS* params) override {
+        if (params->cArgs < 1) return;
+        const long value = V_I4(&params->rgvarg[params->cArgs - 1]);
+        if (id == kStatusUpdateEvent) statusUpdates.push_back(value);
+        if (id == kOutputCompleteEvent) outputCompletes.push_back(value);
     }
 };
 
@@ -214,13 +185,7 @@ public:
                   S_OK);
         return Get(dispid::ResultCode);
     }
-    static VARIANT Long(long value) {
-        VARIANT v;
-        VariantInit(&v);
-        V_VT(&v) = VT_I4;
-        V_I4(&v) = value;
-        return v;
-    }
+    static VARIANT Long(long value) { return dispatch_client::Long(value); }
 
     IDispatch* co = nullptr;
     IConnectionPoint* point = nullptr;

@@ -20,6 +20,7 @@
 
 #include "standin_co_h.h"
 #include "svcobj/com/tests/com_test_support.h"
+#include "tests/support/dispatch_client.h"
 #include "tests/support/vprinter_control.h"
 
 namespace {
@@ -35,31 +36,13 @@ constexpr DISPID kOpenDrawer = 60;
 
 std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-// Runs the thread's messages (both objects' timers, their events) until done().
-bool Pump(int ms, const std::function<bool()>& done = [] { return false; }) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left.count()), QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    }
-    return true;
-}
-
-VARIANT Long(long value) {
-    VARIANT v;
-    VariantInit(&v);
-    V_VT(&v) = VT_I4;
-    V_I4(&v) = value;
-    return v;
-}
+using dispatch_client::Long;
+using dispatch_client::Pump;
 
 // One application's Control Object of either class and the status updates it fired.
-class App : public IDispatch {
+class App : public dispatch_client::EventSink {
 public:
-    App(REFCLSID clsid, REFIID events) : m_events(events) {
+    App(REFCLSID clsid, REFIID events) : EventSink({&events}) {
         EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IDispatch, reinterpret_cast<void**>(&co)), S_OK);
         IConnectionPointContainer* container = nullptr;
         if (co && SUCCEEDED(co->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)))) {
@@ -111,31 +94,15 @@ public:
         return V_I4(&answer);
     }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, m_events)) {
-            *ppv = static_cast<IDispatch*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
-                                     UINT*) override {
+    void OnEvent(DISPID id, DISPPARAMS* params) override {
         if (id == kStatusUpdateEvent && params->cArgs >= 1)
             statusUpdates.push_back(V_I4(&params->rgvarg[params->cArgs - 1]));
-        return S_OK;
     }
 
     IDispatch* co = nullptr;
     std::vector<long> statusUpdates;
 
 private:
-    IID m_events;
     IConnectionPoint* point = nullptr;
     DWORD cookie = 0;
 };

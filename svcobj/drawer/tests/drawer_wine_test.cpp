@@ -21,6 +21,7 @@
 #include "standin_co_h.h"
 #include "svcobj/com/tests/com_test_support.h"
 #include "svcobj/foundation/comm_arbiter.h"
+#include "tests/support/dispatch_client.h"
 #include "tests/support/vprinter_control.h"
 
 namespace {
@@ -38,28 +39,13 @@ constexpr DISPID kDrawerOpened = 51, kOpenDrawer = 60, kWaitForDrawerClose = 61;
 
 std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-class EventSink : public IDispatch {
+class EventSink : public dispatch_client::EventSink {
 public:
+    EventSink() : dispatch_client::EventSink({&DIID__IOPOSCashDrawerEvents}) {}
     std::vector<long> statusUpdates;
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
-            IsEqualIID(riid, DIID__IOPOSCashDrawerEvents)) {
-            *ppv = this;
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
-                                     UINT*) override {
+    void OnEvent(DISPID id, DISPPARAMS* params) override {
         if (id == 5 && params->cArgs == 1) statusUpdates.push_back(V_I4(&params->rgvarg[0]));
-        return S_OK;
     }
 };
 
@@ -119,21 +105,8 @@ protected:
     std::string Bytes() { return vprinter::Bytes(); }
 
     // Runs the thread's messages (timers, events from the delivery thread).
-    static void Pump(int ms) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        }
-    }
-    static bool PumpUntil(const std::function<bool()>& done, int ms) {
-        for (int waited = 0; waited < ms; waited += 50) {
-            if (done()) return true;
-            Pump(50);
-        }
-        return done();
-    }
+    static void Pump(int ms) { dispatch_client::Pump(ms); }
+    static bool PumpUntil(const std::function<bool()>& done, int ms) { return dispatch_client::Pump(ms, done); }
 
     long Method(DISPID id, std::vector<VARIANT> args = {}) {
         std::vector<VARIANT> reversed(args.rbegin(), args.rend());
@@ -185,13 +158,7 @@ protected:
         DISPPARAMS params{&value, &named, 1, 1};
         co->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr);
     }
-    static VARIANT Long(long value) {
-        VARIANT v;
-        VariantInit(&v);
-        V_VT(&v) = VT_I4;
-        V_I4(&v) = value;
-        return v;
-    }
+    static VARIANT Long(long value) { return dispatch_client::Long(value); }
     // Open, claim and enable; the printer's record is cleared afterwards.
     void OpenClaimEnable(const wchar_t* name) {
         ASSERT_EQ(Open(name), 0);

@@ -18,6 +18,7 @@
 
 #include "standin_co_h.h"
 #include "svcobj/com/tests/com_test_support.h"
+#include "tests/support/dispatch_client.h"
 
 namespace {
 
@@ -27,8 +28,9 @@ const std::wstring kServiceOpos = L"SOFTWARE\\OLEforRetail\\ServiceOPOS\\";
 const std::wstring kPrinterName = L"StandInTestPrinter";
 const std::wstring kDrawerName = L"StandInTestDrawer";
 
-class EventSink : public IDispatch {
+class EventSink : public dispatch_client::EventSink {
 public:
+    EventSink() : dispatch_client::EventSink({&DIID__IOPOSPOSPrinterEvents, &DIID__IOPOSCashDrawerEvents}) {}
     struct Event {
         DISPID id;
         long data;
@@ -37,29 +39,14 @@ public:
     std::vector<Event> events;
     long errorResponse = 0;
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
-            IsEqualIID(riid, DIID__IOPOSPOSPrinterEvents) || IsEqualIID(riid, DIID__IOPOSCashDrawerEvents)) {
-            *ppv = this;
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
-                                     UINT*) override {
+    void OnEvent(DISPID id, DISPPARAMS* params) override {
+        if (params->cArgs == 0) return;
         // The first argument of every event is a long (rgvarg holds it last).
         const VARIANT& first = params->rgvarg[params->cArgs - 1];
         events.push_back({id, V_VT(&first) == VT_I4 ? V_I4(&first) : -1, GetCurrentThreadId()});
         if (id == 3 && params->cArgs == 4 && V_VT(&params->rgvarg[0]) == (VT_BYREF | VT_I4)) {
             *V_I4REF(&params->rgvarg[0]) = errorResponse;  // ErrorEvent's pErrorResponse
         }
-        return S_OK;
     }
 };
 
@@ -132,13 +119,7 @@ protected:
         VariantChangeType(&answer, &answer, 0, VT_I4);
         return V_I4(&answer);
     }
-    static VARIANT Long(long value) {
-        VARIANT v;
-        VariantInit(&v);
-        V_VT(&v) = VT_I4;
-        V_I4(&v) = value;
-        return v;
-    }
+    static VARIANT Long(long value) { return dispatch_client::Long(value); }
     DISPID Id(const wchar_t* name) {
         DISPID id = DISPID_UNKNOWN;
         LPOLESTR text = const_cast<LPOLESTR>(name);
