@@ -43,6 +43,7 @@ int Number(std::string_view s) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool FeedAccepted(int distance) { return distance >= 0 && distance <= OposDataParser::kMaxFeed; }
 bool IsSequenceLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
 // One sequence's parts: the body, its letter, the character c before the
@@ -227,11 +228,11 @@ int OposDataParser::ExecuteSequence(const char* body, int length, Cmd& commands)
     case 'F':
         if (b.c == 'l') {
             const int k = FeedLinesCount(b.beforeC, true);
-            if (k < 0) throw OposError(kInvalidFeed);
+            if (!FeedAccepted(k)) throw OposError(kInvalidFeed);
             InSteps(k, [&](int n) { commands.FeedLines(n); });
         } else if (b.c == 'u') {
             const int d = FeedUnitsDots(b.beforeC, true);
-            if (d < 0) throw OposError(kInvalidFeed);
+            if (!FeedAccepted(d)) throw OposError(kInvalidFeed);
             InSteps(d, [&](int n) { commands.FeedDots(n); });
         }
         break;
@@ -295,9 +296,9 @@ int OposDataParser::CheckSequence(const char* body, int length) {
     }
     case 'F':
         if (b.p == 1) return OPOS_SUCCESS;
-        if (b.c == 'l') return FeedLinesCount(b.beforeC, true) < 0 ? OPOS_E_ILLEGAL : OPOS_SUCCESS;
+        if (b.c == 'l') return FeedAccepted(FeedLinesCount(b.beforeC, true)) ? OPOS_SUCCESS : OPOS_E_ILLEGAL;
         if (b.c == 'r') return OPOS_E_FAILURE;
-        if (b.c == 'u') return FeedUnitsDots(b.beforeC, true) < 0 ? OPOS_E_ILLEGAL : OPOS_SUCCESS;
+        if (b.c == 'u') return FeedAccepted(FeedUnitsDots(b.beforeC, true)) ? OPOS_SUCCESS : OPOS_E_ILLEGAL;
         return OPOS_SUCCESS;
     case 'N':
         return OPOS_SUCCESS;

@@ -28,6 +28,10 @@ public:
     // Longest body (without its letter) the parser carries out; longer ones
     // cannot be any sequence of the standard and are skipped.
     static constexpr int kMaxBodyBeforeLetter = 31;
+    // Longest feed (lines, or dots after the map-mode conversion) carried
+    // out; a longer one is refused like a negative one. It is far beyond any
+    // receipt, and stops a stray number from building megabytes of feeds.
+    static constexpr int kMaxFeed = 65535;
 
     explicit OposDataParser(int mapMode = 1, StoredBitmapLookup storedBitmaps = {});
 

@@ -141,6 +141,9 @@ const CheckCase kChecks[] = {
     {"HeightTwo", "\x1b|2vC", OPOS_SUCCESS},
     {"NegativeLineFeed", "\x1b|-2lF", OPOS_E_ILLEGAL},
     {"NegativeUnitFeed", "\x1b|-8uF", OPOS_E_ILLEGAL},
+    {"LongestLineFeed", "\x1b|65535lF", OPOS_SUCCESS},
+    {"LineFeedBeyondAnyRoll", "\x1b|65536lF", OPOS_E_ILLEGAL},
+    {"UnitFeedBeyondAnyRoll", "\x1b|2147483647uF", OPOS_E_ILLEGAL},
     {"ReverseFeed", "\x1b|rF", OPOS_E_FAILURE},
     {"BareP", "\x1b|P", OPOS_E_FAILURE},
     {"Cut100", "\x1b|100P", OPOS_SUCCESS},
@@ -171,6 +174,16 @@ TEST(Parser, NegativeFeedRaisesAndKeepsWhatCameBefore) {
     EXPECT_EQ(Hex(cmd), Bytes("61 62"));
     parser.SetMapMode(PTR_MM_TWIPS);
     EXPECT_THROW(parser.OposCmdAndDataParing("\x1b|-1440uF", cmd), OposError);
+    // A stray huge number is refused the same way instead of building
+    // megabytes of feed commands; 65535 lines is the longest feed carried out.
+    parser.SetMapMode(PTR_MM_DOTS);
+    EXPECT_THROW(parser.OposCmdAndDataParing("\x1b|999999999lF", cmd), OposError);
+    EXPECT_THROW(parser.OposCmdAndDataParing("\x1b|65536uF", cmd), OposError);
+    EscCmd longest;
+    parser.OposCmdAndDataParing("\x1b|65535lF", longest);
+    std::string feeds;
+    for (int i = 0; i < 65535 / 254; ++i) feeds += "1B 64 FE ";
+    EXPECT_EQ(Hex(longest), Bytes(feeds + "1B 64 03"));
 }
 
 TEST(Parser, AttributesSurviveUntilTheNextParseResetsThem) {
