@@ -90,18 +90,25 @@ int JustificationFor(long alignment) {
 int AppendBarCode(Cmd& pending, int mapMode, const BarCodeRequest& r) {
     if (r.station != PTR_S_RECEIPT) throw OposError("PrintBarCode: Invalid Station");
     const Symbology* s = Find(r.symbology);
+
+    // Alignment, HRI position and size go in first and stay even when the
+    // symbol is refused afterwards: applications and printers have always
+    // seen them go out with the next output.
+    EscCmd settings;
+    int rc = settings.SetJustification(JustificationFor(r.alignment));
+    if (rc == OPOS_SUCCESS) rc = settings.SetHriPosition(HriPositionFor(r.textPosition));
+    if (rc == OPOS_SUCCESS && r.symbology != PTR_BCS_QRCODE) {
+        rc = settings.SetBarCodeHeight(ToDots(mapMode, static_cast<int>(r.height)));
+        if (rc == OPOS_SUCCESS) rc = settings.SetBarCodeWidth(ToDots(mapMode, static_cast<int>(r.width)));
+    }
+    if (rc == OPOS_SUCCESS) rc = pending.Append(settings.Data(), settings.Length());
+    if (rc != OPOS_SUCCESS) return rc;
+
     if (s == nullptr) throw OposError(kBarCodeRefusedMessage);
     if (s->kind == Kind::Code128 && r.data.size() < 2) return OPOS_E_ILLEGAL;
-
-    // Built aside so a refused symbol leaves no half barcode in the buffer.
-    EscCmd c;
-    int rc = c.SetJustification(JustificationFor(r.alignment));
-    if (rc == OPOS_SUCCESS) rc = c.SetHriPosition(HriPositionFor(r.textPosition));
-    if (rc == OPOS_SUCCESS && s->kind != Kind::QrCode) {
-        rc = c.SetBarCodeHeight(ToDots(mapMode, static_cast<int>(r.height)));
-        if (rc == OPOS_SUCCESS) rc = c.SetBarCodeWidth(ToDots(mapMode, static_cast<int>(r.width)));
-    }
-    if (rc == OPOS_SUCCESS) rc = Symbol(c, *s, r.data, r.height, r.width);
+    // The symbol is built aside so a refused one leaves no half barcode.
+    EscCmd symbol;
+    rc = Symbol(symbol, *s, r.data, r.height, r.width);
     if (rc != OPOS_SUCCESS) return rc;
-    return pending.Append(c.Data(), c.Length());
+    return pending.Append(symbol.Data(), symbol.Length());
 }

@@ -21,11 +21,12 @@ struct BarCodeRequest {
 // else (right, or a dot position) 2.
 ZV_EXPORT int JustificationFor(long alignment);
 
-// Appends justification, HRI position, height and width and the symbol to
-// pending, all or nothing. Returns 0; 106 for Code 128 data shorter than
-// 2 bytes; 111 when the buffer cannot grow. A wrong station, a symbology
-// this printer lacks and data the symbology refuses raise OposError with
-// the method's message. On any refusal pending is left as it was.
+// Appends justification, HRI position, height and width, then the symbol,
+// to pending. Returns 0; 106 for Code 128 data shorter than 2 bytes; 111
+// when the buffer cannot grow. A wrong station, a symbology this printer
+// lacks and data the symbology refuses raise OposError with the method's
+// message. A wrong station appends nothing; the other refusals leave the
+// justification, HRI and size commands in pending, never part of a symbol.
 ZV_EXPORT int AppendBarCode(Cmd& pending, int mapMode, const BarCodeRequest& request);
 
 // The message OposError carries when the symbology or its data is refused.

@@ -1,5 +1,5 @@
 // PrintBarCode's arguments become the barcode commands a receipt printer
-// expects; refused barcodes leave the pending buffer untouched.
+// expects; a refused symbol leaves only the settings that came before it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -149,7 +149,7 @@ const Refusal kRefusals[] = {
 
 class BarCodeRefusal : public ::testing::TestWithParam<Refusal> {};
 
-TEST_P(BarCodeRefusal, LeavesThePendingBufferAsItWas) {
+TEST_P(BarCodeRefusal, LeavesTheSettingsButNoSymbol) {
     const Refusal& r = GetParam();
     EscCmd pending;
     pending.Append("ab", 2);
@@ -163,7 +163,12 @@ TEST_P(BarCodeRefusal, LeavesThePendingBufferAsItWas) {
     } else {
         EXPECT_EQ(AppendBarCode(pending, 1, r.request), r.result);
     }
-    EXPECT_EQ(HexOf(pending), "61 62");
+    // Req's settings: centred, text below, height 10, width 3.
+    const std::string settings = Ops([](Cmd& c) {
+        c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(10); c.SetBarCodeWidth(3);
+    });
+    const bool wrongStation = r.request.station != PTR_S_RECEIPT;
+    EXPECT_EQ(HexOf(pending), wrongStation ? "61 62" : "61 62 " + settings);
 }
 
 INSTANTIATE_TEST_SUITE_P(Refused, BarCodeRefusal, ::testing::ValuesIn(kRefusals),
