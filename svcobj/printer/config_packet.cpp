@@ -20,10 +20,13 @@ int ConfigInterfaceCode(int interfaceIndex) {
 
 std::vector<std::uint8_t> BuildConfigPacket(int interfaceCode, int command, const std::vector<std::uint8_t>& data) {
     const std::size_t length = data.size();
-    std::vector<std::uint8_t> frame = {0x1B, 0x1B, 0x45, 0x02, static_cast<std::uint8_t>(interfaceCode), 0x02,
-                                       static_cast<std::uint8_t>(command), static_cast<std::uint8_t>(length & 0xFF),
-                                       static_cast<std::uint8_t>((length >> 8) & 0xFF), 0x00, 0x00, 0x00, 0x00};
-    frame.insert(frame.end(), data.begin(), data.end());
+    const std::uint8_t header[] = {0x1B, 0x1B, 0x45, 0x02, static_cast<std::uint8_t>(interfaceCode), 0x02,
+                                   static_cast<std::uint8_t>(command), static_cast<std::uint8_t>(length & 0xFF),
+                                   static_cast<std::uint8_t>((length >> 8) & 0xFF), 0x00, 0x00, 0x00, 0x00};
+    // Sized once and filled by index: GCC 12 misreads a growing insert here.
+    std::vector<std::uint8_t> frame(sizeof header + length);
+    for (std::size_t i = 0; i < sizeof header; ++i) frame[i] = header[i];
+    for (std::size_t i = 0; i < length; ++i) frame[sizeof header + i] = data[i];
     const std::uint16_t crc = Crc16Modbus(frame.data(), frame.size());
     frame[11] = static_cast<std::uint8_t>(crc & 0xFF);
     frame[12] = static_cast<std::uint8_t>(crc >> 8);

@@ -36,7 +36,10 @@ TEST(DispatchGuard, EveryOutcomeEndsTheCallWithSokAndTheCodeInBothPlaces) {
     g_fileLog.SetLogLevel(5);
     g_fileLog.OpenLogFile(0);
     // Method names unique to this run: the log file outlives test runs.
-    const std::string run = "-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount());
+    std::string run = "-";
+    run += std::to_string(GetCurrentProcessId());
+    run += '-';
+    run += std::to_string(GetTickCount());
     auto method = [&run](const GuardCase& c) { return c.name + run; };
     for (const GuardCase& c : kCases) {
         SCOPED_TRACE(c.name);
