@@ -3,8 +3,10 @@
 # zv_native_test(name SOURCES ...)       GoogleTest on Linux against zvcore (ASan/UBSan when ZV_SANITIZE).
 # zv_tsan_test(name SOURCES ...)         GoogleTest on Linux, ThreadSanitizer instead of ASan/UBSan when
 #     ZV_SANITIZE. Not linked against zvcore (built with ASan): SOURCES name the code under test too.
-# zv_wine_test(name SOURCES ... [PRINTER 127.0.0.N] [LIBS ...] [STANDALONE])
+# zv_wine_test(name SOURCES ... [PRINTER 127.0.0.N] [LIBS ...] [STANDALONE] [STANDIN] [CLAIMS_PRINTER])
 #     STANDALONE: not linked against svcobj.dll (the test loads it itself).
+#     STANDIN: goes through the stand-in Control Objects (registered by the COM_REGISTERED fixture).
+#     CLAIMS_PRINTER: claims a printer, whose claim mutex is one per machine (tests take turns).
 #     GoogleTest cross-built for Windows and run by ctest under Wine. With PRINTER the
 #     virtual printer is started on that loopback address for the test's duration and
 #     the test sees ZV_PRINTER_ADDR (and ZV_PRINTER_CONTROL, host:port of its control channel).
@@ -51,7 +53,7 @@ function(zv_wine_test name)
   if(NOT WIN32 OR NOT ZV_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "STANDALONE" "PRINTER" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "STANDALONE;STANDIN;CLAIMS_PRINTER" "PRINTER" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   # Against svcobj.dll's exports, as an application would; LIBS may add zvcore
   # for tests that need the core's internals linked in.
@@ -70,6 +72,19 @@ function(zv_wine_test name)
     add_test(NAME ${name} COMMAND ${name})
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT 120)
+  # STANDIN: drives our service objects through the stand-in Control Objects,
+  # registered by the COM_REGISTERED fixture.
+  if(T_STANDIN)
+    target_include_directories(${name} PRIVATE ${CMAKE_BINARY_DIR}/generated/tools/standin_co)
+    target_link_libraries(${name} PRIVATE ole32 oleaut32 uuid)
+    add_dependencies(${name} standin_co)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED COM_REGISTERED)
+  endif()
+  # CLAIMS_PRINTER: the printer's claim mutex is one per machine, so tests
+  # that claim a printer take turns.
+  if(T_CLAIMS_PRINTER)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK printer_claim)
+  endif()
 endfunction()
 
 # zv_widl(target IDL NAME): compiles IDL with widl at build time into
