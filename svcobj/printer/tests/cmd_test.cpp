@@ -10,20 +10,12 @@
 #include "svcobj/foundation/opos_codes.h"
 #include "svcobj/printer/cmd.h"
 #include "svcobj/printer/opos_ptr.h"
+#include "svcobj/printer/tests/test_bytes.h"
 
 namespace {
 
-std::string Hex(const std::uint8_t* p, int n) {
-    std::string s;
-    char b[4];
-    for (int i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, i ? " %02X" : "%02X", p[i]);
-        s += b;
-    }
-    return s;
-}
-std::string Hex(const Cmd& c) { return Hex(c.Data(), c.Length()); }
-std::string Hex(const std::string& text) { return Hex(reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<int>(text.size())); }
+std::string Hex(const Cmd& c) { return HexOf(c); }
+std::string Hex(const std::string& text) { return HexOf(reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<int>(text.size())); }
 
 struct OpCase {
     const char* name;
@@ -233,7 +225,7 @@ TEST(TwoDimensionalSymbols, LengthFieldCountsDataPlusThree) {
     EscCmd cmd;
     ASSERT_EQ(cmd.PrintPdf417(std::string(1000, 'z')), OPOS_SUCCESS);
     EXPECT_EQ(cmd.Length(), 1017);
-    EXPECT_EQ(Hex(cmd.Data(), 5), "1D 28 6B EB 03");
+    EXPECT_EQ(HexOf(cmd.Data(), 5), "1D 28 6B EB 03");
 }
 
 TEST(TwoDimensionalSymbols, DataTooLongForTheLengthFieldIsRefused) {
@@ -241,7 +233,7 @@ TEST(TwoDimensionalSymbols, DataTooLongForTheLengthFieldIsRefused) {
     EXPECT_EQ(cmd.PrintQrCode(std::string(65533, 'q'), 0), OPOS_E_FAILURE);
     EXPECT_EQ(cmd.Length(), 0);
     EXPECT_EQ(cmd.PrintQrCode(std::string(65532, 'q'), 0), OPOS_SUCCESS);
-    EXPECT_EQ(Hex(cmd.Data(), 5), "1D 28 6B FF FF");
+    EXPECT_EQ(HexOf(cmd.Data(), 5), "1D 28 6B FF FF");
 }
 
 // A 100 × 50 one-bit picture whose left half is black (clear bits) and whose
@@ -261,11 +253,11 @@ TEST(RasterCommand, FramesThePackedPictureWithItsSize) {
     EscCmd cmd;
     ASSERT_EQ(cmd.PrintRaster(picture.View(), 100), OPOS_SUCCESS);
     ASSERT_EQ(cmd.Length(), 8 + 728);
-    EXPECT_EQ(Hex(cmd.Data(), 8), "1D 76 30 00 0D 00 38 00");
+    EXPECT_EQ(HexOf(cmd.Data(), 8), "1D 76 30 00 0D 00 38 00");
     const std::uint8_t* raster = cmd.Data() + 8;
-    EXPECT_EQ(Hex(raster, 13), "00 00 00 00 00 00 00 00 00 00 00 00 00");  // white first row
+    EXPECT_EQ(HexOf(raster, 13), "00 00 00 00 00 00 00 00 00 00 00 00 00");  // white first row
     // Row 1: 50 black dots then white.
-    EXPECT_EQ(Hex(raster + 13, 13), "FF FF FF FF FF FF C0 00 00 00 00 00 00");
+    EXPECT_EQ(HexOf(raster + 13, 13), "FF FF FF FF FF FF C0 00 00 00 00 00 00");
     for (int i = 50 * 13; i < 56 * 13; ++i) EXPECT_EQ(raster[i], 0) << "padding row byte " << i;
 }
 
@@ -274,8 +266,8 @@ TEST(RasterCommand, BottomUpPutsTheLastRowFirst) {
     EscCmd cmd;
     ASSERT_EQ(cmd.PrintRasterBottomUp(picture.View(), 100), OPOS_SUCCESS);
     const std::uint8_t* raster = cmd.Data() + 8;
-    EXPECT_EQ(Hex(raster, 13), "FF FF FF FF FF FF C0 00 00 00 00 00 00");
-    EXPECT_EQ(Hex(raster + 49 * 13, 13), "00 00 00 00 00 00 00 00 00 00 00 00 00");
+    EXPECT_EQ(HexOf(raster, 13), "FF FF FF FF FF FF C0 00 00 00 00 00 00");
+    EXPECT_EQ(HexOf(raster + 49 * 13, 13), "00 00 00 00 00 00 00 00 00 00 00 00 00");
 }
 
 TEST(RasterCommand, ScalesToTheRequestedWidthKeepingProportions) {
@@ -283,7 +275,7 @@ TEST(RasterCommand, ScalesToTheRequestedWidthKeepingProportions) {
     EscCmd cmd;
     ASSERT_EQ(cmd.PrintRaster(picture.View(), 200), OPOS_SUCCESS);
     // 200 wide, 100 high: 25 bytes by 104 rows.
-    EXPECT_EQ(Hex(cmd.Data(), 8), "1D 76 30 00 19 00 68 00");
+    EXPECT_EQ(HexOf(cmd.Data(), 8), "1D 76 30 00 19 00 68 00");
     EXPECT_EQ(cmd.Length(), 8 + 25 * 104);
 }
 

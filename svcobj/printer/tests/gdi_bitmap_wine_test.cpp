@@ -10,18 +10,10 @@
 #include "svcobj/foundation/opos_codes.h"
 #include "svcobj/printer/cmd.h"
 #include "svcobj/printer/gdi_bitmap.h"
+#include "svcobj/printer/tests/test_bytes.h"
 
 namespace {
 
-std::string Hex(const std::uint8_t* p, int n) {
-    std::string s;
-    char b[4];
-    for (int i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, i ? " %02X" : "%02X", p[i]);
-        s += b;
-    }
-    return s;
-}
 
 TEST(GdiRaster, MonochromeBitmapWithoutPixelBlockIsReadWithGetBitmapBits) {
     // 16 × 2, set bits are white: row 0 white then black, row 1 the reverse.
@@ -35,7 +27,7 @@ TEST(GdiRaster, MonochromeBitmapWithoutPixelBlockIsReadWithGetBitmapBits) {
     EscCmd cmd;
     ASSERT_EQ(PrintRaster(cmd, bitmap, description, 16), OPOS_SUCCESS);
     ASSERT_EQ(cmd.Length(), 8 + 16);
-    EXPECT_EQ(Hex(cmd.Data(), 12), "1D 76 30 00 02 00 08 00 00 FF FF 00");
+    EXPECT_EQ(HexOf(cmd.Data(), 12), "1D 76 30 00 02 00 08 00 00 FF FF 00");
     DeleteObject(bitmap);
 }
 
@@ -60,7 +52,7 @@ TEST(GdiRaster, DibSectionIsReadFromItsOwnPixelsBottomRowFirst) {
     EscCmd cmd;
     ASSERT_EQ(PrintRasterBottomUp(cmd, bitmap, description, 8), OPOS_SUCCESS);
     // Top row (white) first, then the black bottom row, then white padding.
-    EXPECT_EQ(Hex(cmd.Data(), cmd.Length()), "1D 76 30 00 01 00 08 00 00 FF 00 00 00 00 00 00");
+    EXPECT_EQ(HexOf(cmd.Data(), cmd.Length()), "1D 76 30 00 01 00 08 00 00 FF 00 00 00 00 00 00");
     DeleteObject(bitmap);
 }
 

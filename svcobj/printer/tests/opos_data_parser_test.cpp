@@ -12,19 +12,11 @@
 #include "svcobj/printer/opos_data_parser.h"
 #include "svcobj/printer/opos_ptr.h"
 #include "svcobj/printer/to_dots.h"
+#include "svcobj/printer/tests/test_bytes.h"
 
 namespace {
 
-std::string Hex(const std::uint8_t* p, int n) {
-    std::string s;
-    char b[4];
-    for (int i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, i ? " %02X" : "%02X", p[i]);
-        s += b;
-    }
-    return s;
-}
-std::string Hex(const Cmd& c) { return Hex(c.Data(), c.Length()); }
+std::string Hex(const Cmd& c) { return HexOf(c); }
 
 const std::string kReset = "1B 47 00 1B 2D 00";  // double strike off, underline off
 
