@@ -8,6 +8,7 @@
 #include "svcobj/foundation/log.h"
 #include "svcobj/foundation/numtext.h"
 #include "svcobj/foundation/opos_properties.h"
+#include "svcobj/printer/binary_conversion.h"
 #include "svcobj/printer/cmd.h"
 #include "svcobj/transport/direct_connection.h"
 
@@ -41,23 +42,6 @@ std::string Hex(const std::string& bytes) {
         if (!out.empty()) out += ' ';
         out += digits[b >> 4];
         out += digits[b & 0x0F];
-    }
-    return out;
-}
-
-// Output conversion of string properties by BinaryConversion.
-std::string EncodeBinary(const std::string& text, std::uint32_t flags) {
-    if (flags & DEVFLAG_BC_NONE) return text;
-    std::string out;
-    for (unsigned char b : text) {
-        if (flags & DEVFLAG_BC_NIBBLE) {
-            out += static_cast<char>(0x30 + (b >> 4));
-            out += static_cast<char>(0x30 + (b & 0x0F));
-        } else {
-            out += static_cast<char>('0' + b / 100);
-            out += static_cast<char>('0' + b / 10 % 10);
-            out += static_cast<char>('0' + b % 10);
-        }
     }
     return out;
 }
@@ -391,8 +375,7 @@ HRESULT CCashDrawer::CheckHealth(long Level, long* pRC) {
 
 HRESULT CCashDrawer::ClearInput(long* pRC) {
     return Call("ClearInput", pRC, [&]() -> long {
-        m_eventQueue.PurgeEvents(EVENT_DATA);
-        m_eventQueue.PurgeEvents(EVENT_ERROR);
+        PurgeInputEvents();
         return OPOS_SUCCESS;
     });
 }
@@ -552,7 +535,7 @@ HRESULT CCashDrawer::GetPropertyString(long PropIndex, BSTR* pString) {
             rc = OPOS_E_ILLEGAL;
             break;
         }
-        BSTR result = BstrFromAnsi(EncodeBinary(text, m_flags.load()));
+        BSTR result = BstrFromAnsi(EncodeBinaryConversion(text, BinaryConversionMode()));
         SysFreeString(*pString);
         *pString = result;
         return rc;

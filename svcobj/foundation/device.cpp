@@ -6,6 +6,7 @@
 #include "svcobj/foundation/opos_codes.h"
 #include "svcobj/foundation/registry_values.h"
 #include "svcobj/foundation/service_registry.h"
+#include "svcobj/printer/binary_conversion.h"
 #include "svcobj/printer/cmd.h"
 #include "svcobj/transport/direct_connection.h"
 
@@ -61,6 +62,18 @@ int CDevice::CreateReportChannel() {
     // Printers need a moment after the port opens before they take commands.
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     return result;
+}
+
+void CDevice::PurgeInputEvents() {
+    m_eventQueue.PurgeEvents(EVENT_DATA);
+    m_eventQueue.PurgeEvents(EVENT_ERROR);
+}
+
+int CDevice::BinaryConversionMode() const {
+    const std::uint32_t flags = m_flags.load();
+    if (flags & DEVFLAG_BC_NONE) return BC_NONE;
+    if (flags & DEVFLAG_BC_NIBBLE) return BC_NIBBLE;
+    return BC_DECIMAL;
 }
 
 long CDevice::RunCheckHealth(long level) {

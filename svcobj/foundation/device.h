@@ -97,6 +97,12 @@ public:
     long RunCheckHealth(long level);
     std::string m_checkHealthText;
 
+    // ClearInput of both objects: queued data and error events are dropped.
+    void PurgeInputEvents();
+    // The BinaryConversion bits of m_flags as a binary_conversion.h mode:
+    // none, else nibble, else decimal (also when no bit is set).
+    int BinaryConversionMode() const;
+
 protected:
     // Source of the lines CDevice writes for the object (its class name).
     std::string m_logSource = "CDevice";

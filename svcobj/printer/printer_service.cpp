@@ -760,8 +760,7 @@ HRESULT ZevereCOposPrinter::CheckHealth(long Level, long* pRC) {
 
 HRESULT ZevereCOposPrinter::ClearInput(long* pRC) {
     return Call("ClearInput", pRC, [&]() -> long {
-        m_eventQueue.PurgeEvents(EVENT_DATA);
-        m_eventQueue.PurgeEvents(EVENT_ERROR);
+        PurgeInputEvents();
         return OPOS_SUCCESS;
     });
 }
@@ -814,13 +813,6 @@ HRESULT ZevereCOposPrinter::UpdateFirmware(BSTR, long*) { return S_OK; }
 // Properties.
 
 long ZevereCOposPrinter::ClaimedNumber() const { return HasFlag(m_flags, DEVFLAG_CLAIMED) ? 1 : 0; }
-
-int ZevereCOposPrinter::BinaryConversionMode() const {
-    const std::uint32_t f = m_flags.load();
-    if (f & DEVFLAG_BC_NONE) return BC_NONE;
-    if (f & DEVFLAG_BC_NIBBLE) return BC_NIBBLE;
-    return BC_DECIMAL;
-}
 
 std::string ZevereCOposPrinter::InputText(BSTR text) const {
     return DecodeBinaryConversion(AnsiFromBstr(text), BinaryConversionMode());

@@ -92,7 +92,6 @@ public:
     void ProcessEvent(const OposEvent& event) override;
     // Text of a method argument: ANSI code page, then BinaryConversion.
     std::string InputText(BSTR text) const;
-    int BinaryConversionMode() const;
 
     HWND WindowHandle() const { return m_hWnd; }
     int m_outputMode = 0;  // output_mode.h bits; any set bit defers output
