@@ -50,6 +50,29 @@ void Device::AbandonPendingRead() {
     m_pending = 0;
 }
 
+FileDevice::FileDevice(const char* name) : Device(name) {}
+
+FileDevice::FileDevice(const FileDevice& other) : Device(other) { CopyFileHandleFrom(other); }
+
+FileDevice& FileDevice::operator=(const FileDevice& other) {
+    if (this != &other) {
+        close();
+        Device::operator=(other);
+        CopyFileHandleFrom(other);
+    }
+    return *this;
+}
+
+FileDevice::~FileDevice() { close(); }
+
+int FileDevice::isOpen() { return HandleIsOpen() ? 1 : 0; }
+
+void FileDevice::close() {
+    AbandonPendingRead();
+    if (HandleIsOpen()) CloseHandle(m_handle);
+    m_handle = INVALID_HANDLE_VALUE;
+}
+
 DWORD Device::StartRead(unsigned int offset, unsigned int length) {
     if (m_receive.size() < static_cast<std::size_t>(offset) + length) m_receive.resize(static_cast<std::size_t>(offset) + length);
     if (m_overlapped.hEvent == nullptr) m_overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);

@@ -76,12 +76,23 @@ protected:
     unsigned int m_pendingOffset = 0;
 };
 
-class ZV_EXPORT ComDevice : public Device {
+// The channels that own a file handle (serial, parallel, USB). A copy takes
+// its own duplicate of an open handle; closing first ends a pending read.
+class ZV_EXPORT FileDevice : public Device {
+public:
+    explicit FileDevice(const char* name);
+    FileDevice(const FileDevice& other);
+    FileDevice& operator=(const FileDevice& other);
+    ~FileDevice() override;
+
+protected:
+    int isOpen();
+    void close();
+};
+
+class ZV_EXPORT ComDevice : public FileDevice {
 public:
     explicit ComDevice(const char* name);
-    ComDevice(const ComDevice& other);
-    ComDevice& operator=(const ComDevice& other);
-    ~ComDevice() override;
 
     int write(const unsigned char* data, unsigned int length) override;
     int read(const unsigned char* command, unsigned int commandLength, unsigned char* reply,
@@ -89,18 +100,13 @@ public:
 
 private:
     int open();
-    int isOpen();
-    void close();
     // One read step of the query: 0 with *kept bytes appended to reply, or a code.
     int readStep(unsigned char* reply, unsigned int have, unsigned int want, int timeoutCode, unsigned int* kept);
 };
 
-class ZV_EXPORT LPTDevice : public Device {
+class ZV_EXPORT LPTDevice : public FileDevice {
 public:
     explicit LPTDevice(const char* name);
-    LPTDevice(const LPTDevice& other);
-    LPTDevice& operator=(const LPTDevice& other);
-    ~LPTDevice() override;
 
     int write(const unsigned char* data, unsigned int length) override;
     int read(const unsigned char* command, unsigned int commandLength, unsigned char* reply,
@@ -108,16 +114,11 @@ public:
 
 private:
     int open();
-    int isOpen();
-    void close();
 };
 
-class ZV_EXPORT USBDevice : public Device {
+class ZV_EXPORT USBDevice : public FileDevice {
 public:
     explicit USBDevice(const char* name);
-    USBDevice(const USBDevice& other);
-    USBDevice& operator=(const USBDevice& other);
-    ~USBDevice() override;
 
     int write(const unsigned char* data, unsigned int length) override;
     int read(const unsigned char* command, unsigned int commandLength, unsigned char* reply,
@@ -125,8 +126,6 @@ public:
 
 private:
     int open();
-    int isOpen();
-    void close();
     int _write(const unsigned char* data, unsigned int length);
     // Second part of a short read: 0, or the code of the failure.
     int readRest(unsigned int offset, unsigned int rest, unsigned int* received);

@@ -4,27 +4,7 @@
 
 #include "svcobj/transport/device.h"
 
-LPTDevice::LPTDevice(const char* name) : Device(name) {}
-
-LPTDevice::LPTDevice(const LPTDevice& other) : Device(other) { CopyFileHandleFrom(other); }
-
-LPTDevice& LPTDevice::operator=(const LPTDevice& other) {
-    if (this != &other) {
-        close();
-        Device::operator=(other);
-        CopyFileHandleFrom(other);
-    }
-    return *this;
-}
-
-LPTDevice::~LPTDevice() { close(); }
-
-int LPTDevice::isOpen() { return HandleIsOpen() ? 1 : 0; }
-
-void LPTDevice::close() {
-    if (HandleIsOpen()) CloseHandle(m_handle);
-    m_handle = INVALID_HANDLE_VALUE;
-}
+LPTDevice::LPTDevice(const char* name) : FileDevice(name) {}
 
 int LPTDevice::open() {
     if (m_name == nullptr) return PARALLEL_OPEN_FAILED;

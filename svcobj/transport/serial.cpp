@@ -38,28 +38,7 @@ DCB BuildDcb(DWORD baudRate) {
     return dcb;
 }
 
-ComDevice::ComDevice(const char* name) : Device(name) {}
-
-ComDevice::ComDevice(const ComDevice& other) : Device(other) { CopyFileHandleFrom(other); }
-
-ComDevice& ComDevice::operator=(const ComDevice& other) {
-    if (this != &other) {
-        close();
-        Device::operator=(other);
-        CopyFileHandleFrom(other);
-    }
-    return *this;
-}
-
-ComDevice::~ComDevice() { close(); }
-
-int ComDevice::isOpen() { return HandleIsOpen() ? 1 : 0; }
-
-void ComDevice::close() {
-    AbandonPendingRead();
-    if (HandleIsOpen()) CloseHandle(m_handle);
-    m_handle = INVALID_HANDLE_VALUE;
-}
+ComDevice::ComDevice(const char* name) : FileDevice(name) {}
 
 int ComDevice::open() {
     if (m_name == nullptr) return SERIAL_OPEN_FAILED;

@@ -12,28 +12,7 @@ constexpr DWORD kStepTimeoutMs = 1000;
 constexpr DWORD kWritePieceLimitMs = 30000;
 }  // namespace
 
-USBDevice::USBDevice(const char* name) : Device(name) {}
-
-USBDevice::USBDevice(const USBDevice& other) : Device(other) { CopyFileHandleFrom(other); }
-
-USBDevice& USBDevice::operator=(const USBDevice& other) {
-    if (this != &other) {
-        close();
-        Device::operator=(other);
-        CopyFileHandleFrom(other);
-    }
-    return *this;
-}
-
-USBDevice::~USBDevice() { close(); }
-
-int USBDevice::isOpen() { return HandleIsOpen() ? 1 : 0; }
-
-void USBDevice::close() {
-    AbandonPendingRead();
-    if (HandleIsOpen()) CloseHandle(m_handle);
-    m_handle = INVALID_HANDLE_VALUE;
-}
+USBDevice::USBDevice(const char* name) : FileDevice(name) {}
 
 int USBDevice::open() {
     if (m_name == nullptr || m_name[0] == '\0' || strnlen(m_name, DEVICE_PATH_MAX + 1) > DEVICE_PATH_MAX)
