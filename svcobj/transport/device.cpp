@@ -67,6 +67,19 @@ FileDevice::~FileDevice() { close(); }
 
 int FileDevice::isOpen() { return HandleIsOpen() ? 1 : 0; }
 
+int FileDevice::CollectPendingRead(int busyCode, int failCode, DWORD* received) {
+    *received = 0;
+    if (!m_pending) return CHANNEL_OK;
+    const DWORD error = FinishRead(0, received);
+    if (error == ERROR_IO_INCOMPLETE) return busyCode;
+    m_pending = 0;
+    if (error != ERROR_SUCCESS) {
+        close();
+        return failCode;
+    }
+    return CHANNEL_OK;
+}
+
 void FileDevice::close() {
     AbandonPendingRead();
     if (HandleIsOpen()) CloseHandle(m_handle);

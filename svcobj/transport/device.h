@@ -88,6 +88,11 @@ public:
 protected:
     int isOpen();
     void close();
+    // Collects a read that an earlier query left running (its bytes are
+    // stale): CHANNEL_OK when there is none or it has ended, busyCode while
+    // it still runs, failCode (the channel closed) when it failed.
+    // *received: the bytes it got.
+    int CollectPendingRead(int busyCode, int failCode, DWORD* received);
 };
 
 class ZV_EXPORT ComDevice : public FileDevice {

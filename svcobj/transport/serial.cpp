@@ -76,17 +76,9 @@ int ComDevice::write(const unsigned char* data, unsigned int length) {
         int rc = open();
         if (rc != CHANNEL_OK) return rc;
     }
-    if (m_pending) {
-        DWORD late = 0;
-        DWORD error = FinishRead(0, &late);
-        if (error == ERROR_IO_INCOMPLETE) return SERIAL_WRITE_WHILE_READ_PENDING;
-        m_pending = 0;
-        if (error != ERROR_SUCCESS) {
-            close();
-            return USB_READ_FAILED;
-        }
-        // A reply that came too late for its query is stale now: dropped.
-    }
+    // A reply that came too late for its query is stale now: dropped.
+    DWORD late = 0;
+    if (int rc = CollectPendingRead(SERIAL_WRITE_WHILE_READ_PENDING, USB_READ_FAILED, &late)) return rc;
 
     OVERLAPPED overlapped;
     std::memset(&overlapped, 0, sizeof overlapped);
@@ -143,16 +135,8 @@ int ComDevice::read(const unsigned char* command, unsigned int commandLength, un
         int rc = open();
         if (rc != CHANNEL_OK) return rc;
     }
-    if (m_pending) {
-        DWORD late = 0;
-        DWORD error = FinishRead(0, &late);
-        if (error == ERROR_IO_INCOMPLETE) return SERIAL_READ_WHILE_READ_PENDING;
-        m_pending = 0;
-        if (error != ERROR_SUCCESS) {
-            close();
-            return SERIAL_READ_FAILED;
-        }
-    }
+    DWORD late = 0;
+    if (int rc = CollectPendingRead(SERIAL_READ_WHILE_READ_PENDING, SERIAL_READ_FAILED, &late)) return rc;
     m_count = 0;
     m_pending = 0;
     int rc = write(command, commandLength);

@@ -30,16 +30,8 @@ int USBDevice::write(const unsigned char* data, unsigned int length) {
         int rc = open();
         if (rc != CHANNEL_OK) return rc;
     }
-    if (m_pending) {
-        DWORD late = 0;
-        DWORD error = FinishRead(0, &late);
-        if (error == ERROR_IO_INCOMPLETE) return USB_READ_TIMEOUT;
-        m_pending = 0;
-        if (error != ERROR_SUCCESS) {
-            close();
-            return USB_READ_FAILED;
-        }
-    }
+    DWORD late = 0;
+    if (int rc = CollectPendingRead(USB_READ_TIMEOUT, USB_READ_FAILED, &late)) return rc;
     for (unsigned int done = 0; done < length;) {
         unsigned int piece = length - done < kWritePiece ? length - done : kWritePiece;
         int rc = _write(data + done, piece);
@@ -105,13 +97,7 @@ int USBDevice::read(const unsigned char* command, unsigned int commandLength, un
     if (m_pending) {
         // Collect what an earlier query left running; its bytes are stale.
         DWORD got = 0;
-        DWORD error = FinishRead(0, &got);
-        if (error == ERROR_IO_INCOMPLETE) return USB_READ_PENDING;
-        m_pending = 0;
-        if (error != ERROR_SUCCESS) {
-            close();
-            return USB_READ_FAILED;
-        }
+        if (int rc = CollectPendingRead(USB_READ_PENDING, USB_READ_FAILED, &got)) return rc;
         if (got < static_cast<DWORD>(m_count)) {
             unsigned int ignored = 0;
             int rc = readRest(0, static_cast<unsigned int>(m_count) - got, &ignored);
