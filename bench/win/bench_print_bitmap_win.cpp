@@ -99,17 +99,7 @@ std::string Bmp(int width, int height) {
 class Printer {
 public:
     explicit Printer(IDispatch* co) : m_co(co) {}
-    long Method(DISPID id, std::vector<VARIANT> args) {
-        std::reverse(args.begin(), args.end());
-        DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
-        VARIANT answer;
-        VariantInit(&answer);
-        const HRESULT hr =
-            m_co->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &answer, nullptr, nullptr);
-        const long rc = SUCCEEDED(hr) && V_VT(&answer) == VT_I4 ? V_I4(&answer) : -1;
-        VariantClear(&answer);
-        return rc;
-    }
+    long Method(DISPID id, std::vector<VARIANT> args) { return dispatch_client::CallMethod(m_co, id, args); }
     long Put(DISPID id, long value) {
         VARIANT arg = Long(value);
         DISPID named = DISPID_PROPERTYPUT;

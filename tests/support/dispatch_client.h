@@ -20,6 +20,35 @@ inline VARIANT Long(long value) {
     return v;
 }
 
+// What CallMethod answers when the method gave no long result.
+constexpr long kNoResult = -12345;
+
+// A method by DISPID with its arguments in call order (IDispatch wants them
+// last first); the retval the Control Object returns to the application.
+inline long CallMethod(IDispatch* co, DISPID id, std::vector<VARIANT> args = {}, HRESULT* hr = nullptr) {
+    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+    DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+    VARIANT answer;
+    VariantInit(&answer);
+    const HRESULT result =
+        co->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &answer, nullptr, nullptr);
+    if (hr != nullptr) *hr = result;
+    const long rc = V_VT(&answer) == VT_I4 ? V_I4(&answer) : kNoResult;
+    VariantClear(&answer);
+    return rc;
+}
+
+// A method whose one argument is a text, such as Open(DeviceName).
+inline long CallWithText(IDispatch* co, DISPID id, const wchar_t* text, HRESULT* hr = nullptr) {
+    VARIANT arg;
+    VariantInit(&arg);
+    V_VT(&arg) = VT_BSTR;
+    V_BSTR(&arg) = SysAllocString(text);
+    const long rc = CallMethod(co, id, {arg}, hr);
+    VariantClear(&arg);
+    return rc;
+}
+
 // Runs the thread's messages for at most ms, or until done() holds.
 template <class Done>
 bool Pump(int ms, Done done) {

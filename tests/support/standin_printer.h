@@ -142,15 +142,11 @@ public:
 
     // A method by DISPID; the result the Control Object returns to the application.
     long Method(DISPID id, const std::vector<Arg>& args = {}) {
-        std::vector<VARIANT> reversed;
-        for (auto it = args.rbegin(); it != args.rend(); ++it) reversed.push_back(it->Get());
-        DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-        VARIANT answer;
-        VariantInit(&answer);
-        EXPECT_EQ(co->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &answer, nullptr, nullptr),
-                  S_OK);
-        const long rc = V_VT(&answer) == VT_I4 ? V_I4(&answer) : -12345;
-        VariantClear(&answer);
+        std::vector<VARIANT> values;  // views of args, which keep owning them
+        for (const Arg& arg : args) values.push_back(arg.Get());
+        HRESULT hr = E_FAIL;
+        const long rc = dispatch_client::CallMethod(co, id, values, &hr);
+        EXPECT_EQ(hr, S_OK);
         return rc;
     }
     // A method by name, through the Control Object's own type information.

@@ -60,24 +60,8 @@ public:
         if (co) co->Release();
     }
 
-    long Method(DISPID id, std::vector<VARIANT> args = {}) {
-        std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-        DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-        VARIANT answer;
-        VariantInit(&answer);
-        co->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &answer, nullptr, nullptr);
-        const long rc = V_VT(&answer) == VT_I4 ? V_I4(&answer) : -12345;
-        VariantClear(&answer);
-        return rc;
-    }
-    long Open(const wchar_t* name) {
-        VARIANT arg;
-        V_VT(&arg) = VT_BSTR;
-        V_BSTR(&arg) = SysAllocString(name);
-        const long rc = Method(kOpen, {arg});
-        SysFreeString(V_BSTR(&arg));
-        return rc;
-    }
+    long Method(DISPID id, std::vector<VARIANT> args = {}) { return dispatch_client::CallMethod(co, id, args); }
+    long Open(const wchar_t* name) { return dispatch_client::CallWithText(co, kOpen, name); }
     void Put(DISPID id, long value) {
         VARIANT arg = Long(value);
         DISPID named = DISPID_PROPERTYPUT;

@@ -108,22 +108,8 @@ protected:
     static void Pump(int ms) { dispatch_client::Pump(ms); }
     static bool PumpUntil(const std::function<bool()>& done, int ms) { return dispatch_client::Pump(ms, done); }
 
-    long Method(DISPID id, std::vector<VARIANT> args = {}) {
-        std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-        DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-        VARIANT answer;
-        VariantInit(&answer);
-        co->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &answer, nullptr, nullptr);
-        return V_VT(&answer) == VT_I4 ? V_I4(&answer) : -12345;
-    }
-    long Open(const wchar_t* name) {
-        VARIANT arg;
-        V_VT(&arg) = VT_BSTR;
-        V_BSTR(&arg) = SysAllocString(name);
-        const long rc = Method(kOpen, {arg});
-        SysFreeString(V_BSTR(&arg));
-        return rc;
-    }
+    long Method(DISPID id, std::vector<VARIANT> args = {}) { return dispatch_client::CallMethod(co, id, args); }
+    long Open(const wchar_t* name) { return dispatch_client::CallWithText(co, kOpen, name); }
     long Get(DISPID id) {
         DISPPARAMS none{nullptr, nullptr, 0, 0};
         VARIANT answer;

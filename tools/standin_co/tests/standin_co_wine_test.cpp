@@ -94,20 +94,15 @@ protected:
     }
 
     long Method(DISPID id, std::vector<VARIANT> args = {}) {
-        std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-        DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-        VARIANT answer;
-        VariantInit(&answer);
-        EXPECT_EQ(co->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &answer, nullptr, nullptr),
-                  S_OK);
-        return V_VT(&answer) == VT_I4 ? V_I4(&answer) : -12345;
+        HRESULT hr = E_FAIL;
+        const long rc = dispatch_client::CallMethod(co, id, args, &hr);
+        EXPECT_EQ(hr, S_OK);
+        return rc;
     }
     long Open(const wchar_t* name) {
-        VARIANT arg;
-        V_VT(&arg) = VT_BSTR;
-        V_BSTR(&arg) = SysAllocString(name);
-        const long rc = Method(37, {arg});
-        SysFreeString(V_BSTR(&arg));
+        HRESULT hr = E_FAIL;
+        const long rc = dispatch_client::CallWithText(co, 37, name, &hr);
+        EXPECT_EQ(hr, S_OK);
         return rc;
     }
     long Get(DISPID id) {
