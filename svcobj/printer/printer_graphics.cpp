@@ -231,12 +231,8 @@ HRESULT ZevereCOposPrinter::RotatePrint(long Station, long Rotation, long* pRC) 
             if (rc != OPOS_SUCCESS) return rc;
             // The block is the output of earlier calls: no output-complete
             // event of its own.
-            const int transport = SendCommands();
-            m_pCmd->Clear();
-            if (transport != 0) {
-                Fail("RotatePrint", "send failed, transport code " + NumToString(transport));
-                return OPOS_E_FAILURE;
-            }
+            rc = SendPending("RotatePrint", false);
+            if (rc != OPOS_SUCCESS) return rc;
         }
         ResultCodeExtended = kRotatePrintExtended;
         return OPOS_SUCCESS;

@@ -970,11 +970,11 @@ long ZevereCOposPrinter::SendFailed(const char* method, int transportCode) {
     return OPOS_E_FAILURE;
 }
 
-long ZevereCOposPrinter::SendPending(const char* method) {
+long ZevereCOposPrinter::SendPending(const char* method, bool signalComplete) {
     const int rc = SendCommands();
     m_pCmd->Clear();
     if (rc != 0) return SendFailed(method, rc);
-    SignalOutputComplete();
+    if (signalComplete) SignalOutputComplete();
     return OPOS_SUCCESS;
 }
 

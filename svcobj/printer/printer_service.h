@@ -109,7 +109,8 @@ public:
     // Sends the pending buffer and empties it. On success signals output
     // completion and returns 0; when the transport fails, logs its code and
     // returns 111 (the buffer is emptied all the same, so a retry prints once).
-    long SendPending(const char* method);
+    // signalComplete false: the bytes are output of earlier calls.
+    long SendPending(const char* method, bool signalComplete = true);
     // The same for a command object of its own; pending is not touched.
     long SendSeparate(const char* method, const Cmd& commands);
     void SignalOutputComplete();
