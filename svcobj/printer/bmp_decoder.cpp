@@ -183,3 +183,27 @@ BmpDecodeResult DecodeBmp(const std::uint8_t* data, std::size_t size, DecodedBit
     }
     return BmpDecodeResult::Ok;
 }
+
+bool BmpRowsPresent(const std::uint8_t* h, std::size_t length, std::uint64_t fileSize) {
+    if (h == nullptr || length < 26 || h[0] != 'B' || h[1] != 'M') return true;
+    const std::uint32_t offset = U32(h + 10), headerSize = U32(h + 14);
+    long long width, height, bits;
+    if (headerSize == 12) {
+        width = U16(h + 18);
+        height = U16(h + 20);
+        bits = U16(h + 24);
+    } else {
+        if (length < 34) return false;
+        width = I32(h + 18);
+        height = I32(h + 22);
+        bits = U16(h + 28);
+        // Compressed rows have no fixed size; the loader checks them itself.
+        const std::uint32_t compression = U32(h + 30);
+        if (compression != kBiRgb && compression != kBiBitFields && compression != kBiAlphaBitFields) return true;
+    }
+    if (width <= 0 || bits <= 0) return true;
+    if (height < 0) height = -height;
+    const long long stride = (width * bits + 31) / 32 * 4;
+    if (offset > fileSize) return false;
+    return static_cast<unsigned long long>(height) <= (fileSize - offset) / static_cast<unsigned long long>(stride);
+}

@@ -15,6 +15,7 @@
 #include "svcobj/printer/barcode.h"
 #include "svcobj/printer/bitmap_file_win.h"
 #include "svcobj/printer/bitmap_print.h"
+#include "svcobj/printer/bmp_decoder.h"
 #include "svcobj/printer/opos_ptr.h"
 #include "svcobj/printer/page_mode.h"
 #include "svcobj/printer/rotation.h"
@@ -46,41 +47,18 @@ void ReportPictureRefusal(const char* method, int rc, const std::string& fileNam
              (fileName.empty() ? "" : ": " + fileName));
 }
 
-std::uint32_t U16(const unsigned char* p) { return p[0] | (p[1] << 8u); }
-std::uint32_t U32(const unsigned char* p) { return U16(p) | (U16(p + 2) << 16u); }
-
-// False for an uncompressed bitmap file whose pixel rows end before the
-// header says. Windows loaders differ on such files (Wine fills the missing
-// rows), and a receipt must not print a picture half made of filler.
+// False for a file whose pixel rows end before its header says. Windows
+// loaders differ on such files (Wine fills the missing rows), and a receipt
+// must not print a picture half made of filler.
 bool PixelsPresent(const std::string& fileName) {
     HANDLE f = CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) return true;  // the loader has read it; nothing to add
-    unsigned char h[34] = {};  // file header and the start of the picture header
+    std::uint8_t start[34] = {};  // file header and the start of the picture header
     DWORD got = 0;
     LARGE_INTEGER size{};
-    const bool read = ReadFile(f, h, sizeof h, &got, nullptr) && GetFileSizeEx(f, &size);
+    const bool read = ReadFile(f, start, sizeof start, &got, nullptr) && GetFileSizeEx(f, &size);
     CloseHandle(f);
-    if (!read || got < 26 || h[0] != 'B' || h[1] != 'M') return true;
-    const std::uint32_t offset = U32(h + 10), headerSize = U32(h + 14);
-    long long width, height, bits;
-    if (headerSize == 12) {
-        width = U16(h + 18);
-        height = U16(h + 20);
-        bits = U16(h + 24);
-    } else {
-        if (got < sizeof h) return false;
-        width = static_cast<std::int32_t>(U32(h + 18));
-        height = static_cast<std::int32_t>(U32(h + 22));
-        bits = U16(h + 28);
-        // Compressed rows have no fixed size; the loader checks them itself.
-        const std::uint32_t compression = U32(h + 30);
-        if (compression != 0 && compression != 3 && compression != 6) return true;
-    }
-    if (width <= 0 || bits <= 0) return true;
-    if (height < 0) height = -height;
-    const long long stride = (width * bits + 31) / 32 * 4;
-    if (offset > size.QuadPart) return false;
-    return height <= (size.QuadPart - offset) / stride;  // no product that could overflow
+    return !read || BmpRowsPresent(start, got, static_cast<std::uint64_t>(size.QuadPart));
 }
 
 // BitmapFile::Load's refusals with their log lines; 0 when the file loaded.

@@ -182,3 +182,40 @@ TEST(BmpPalette, IndexesBeyondAShortPaletteReadAsBlack) {
 }
 
 }  // namespace
+
+namespace {
+
+bool RowsPresent(const std::string& file, std::size_t keep) {
+    const std::string start = file.substr(0, keep < 34 ? keep : 34);
+    return BmpRowsPresent(reinterpret_cast<const std::uint8_t*>(start.data()), start.size(), keep);
+}
+
+// Files the platform loads: only uncompressed rows cut short are refused.
+TEST(BmpRowsPresent, RefusesOnlyUncompressedRowsCutShort) {
+    BmpLayout colour;
+    colour.width = 5;
+    colour.height = 4;
+    colour.rows.assign(16 * 4, 0x80);
+    const std::string full = BuildBmp(colour);
+    EXPECT_TRUE(RowsPresent(full, full.size()));
+    EXPECT_FALSE(RowsPresent(full, full.size() - 1)) << "last row one byte short";
+    EXPECT_FALSE(RowsPresent(full, 30)) << "picture header cut";
+
+    BmpLayout core = colour;
+    core.headerSize = 12;
+    const std::string coreFile = BuildBmp(core);
+    EXPECT_TRUE(RowsPresent(coreFile, coreFile.size()));
+    EXPECT_FALSE(RowsPresent(coreFile, coreFile.size() - 16));
+
+    BmpLayout rle;
+    rle.width = 5;
+    rle.height = 4;
+    rle.bitsPerPixel = 8;
+    rle.compression = 1;  // run-length rows have no fixed size
+    rle.rows = {0, 1};
+    const std::string rleFile = BuildBmp(rle);
+    EXPECT_TRUE(RowsPresent(rleFile, rleFile.size()));
+    EXPECT_TRUE(RowsPresent("no picture here", 15)) << "not ours to judge";
+}
+
+}  // namespace
