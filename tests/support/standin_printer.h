@@ -19,6 +19,7 @@
 #include "standin_co_h.h"
 #include "svcobj/com/tests/com_test_support.h"
 #include "tests/support/dispatch_client.h"
+#include "tests/support/vprinter_control.h"
 
 namespace standin {
 
@@ -197,6 +198,27 @@ private:
                   S_OK);
         return answer;
     }
+};
+
+// The printer of a whole test suite, opened, claimed and enabled once
+// (enabling a network printer takes four seconds). Ready() tells whether
+// all three succeeded; the destructor disables and closes it.
+class SuitePrinter {
+public:
+    explicit SuitePrinter(const wchar_t* name) {
+        vprinter::Control("status cover=0 paper=ok drawer=0 online=1 error=0");
+        m_ready = app.Open(name) == 0 && app.Claim(1000) == 0 && app.Put(dispid::DeviceEnabled, 1) == 0;
+    }
+    ~SuitePrinter() {
+        app.Put(dispid::DeviceEnabled, 0);
+        app.Method(dispid::Close);
+    }
+    bool Ready() const { return m_ready; }
+
+    PrinterApp app;
+
+private:
+    bool m_ready = false;
 };
 
 // True when one line of the log holds every part.

@@ -165,25 +165,24 @@ void WriteDevices() {
 // suite (enabling a network printer takes 4 s).
 class Graphics : public testing::Test {
 protected:
+    static SuitePrinter* printer;
     static PrinterApp* app;
 
     static void SetUpTestSuite() {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         WriteDevices();
-        vprinter::Control("status cover=0 paper=ok drawer=0 online=1 error=0");
-        app = new PrinterApp;
-        if (app->Open(kPrinter) == 0 && app->Claim(1000) == 0) app->Put(dispid::DeviceEnabled, 1);
+        printer = new SuitePrinter(kPrinter);
+        app = &printer->app;
     }
     static void TearDownTestSuite() {
-        app->Put(dispid::DeviceEnabled, 0);
-        app->Method(dispid::Close);
-        delete app;
+        delete printer;
+        printer = nullptr;
         app = nullptr;
         CoUninitialize();
     }
 
     void SetUp() override {
-        ASSERT_NE(app->Get(dispid::DeviceEnabled), 0) << "the suite's printer is not enabled";
+        ASSERT_TRUE(printer->Ready()) << "open, claim and enable";
         ASSERT_EQ(vprinter::Control("refuse 0"), "OK");
         ASSERT_EQ(vprinter::Control("status cover=0 paper=ok drawer=0 online=1 error=0"), "OK");
         // No mode and nothing pending from the test before.
@@ -212,6 +211,7 @@ protected:
     // ResultCodeExtended of the call just made (reading it clears it).
     static long Extended() { return app->Get(dispid::ResultCodeExtended); }
 };
+SuitePrinter* Graphics::printer = nullptr;
 PrinterApp* Graphics::app = nullptr;
 
 TEST_F(Graphics, EverySymbologyOfThePrinterGoesOutAtOnce) {

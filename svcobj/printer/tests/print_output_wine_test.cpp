@@ -100,21 +100,17 @@ protected:
         comtest::WriteValue(HKEY_LOCAL_MACHINE, kShared, L"LogVerbosity", L"5");
         comtest::WriteValue(HKEY_LOCAL_MACHINE, kShared, L"LogLocation", L"0");
         WritePrinter(kPrinter, Widen(vprinter::Address()));
-        vprinter::Control("status cover=0 paper=ok drawer=0 online=1 error=0");
-        app = new PrinterApp;
-        ready = app->Open(kPrinter) == 0 && app->Claim(1000) == 0 && app->Put(dispid::DeviceEnabled, 1) == 0;
+        printer = new SuitePrinter(kPrinter);
+        app = &printer->app;
     }
     static void TearDownTestSuite() {
-        if (app != nullptr) {
-            app->Put(dispid::DeviceEnabled, 0);
-            app->Method(dispid::Close);
-            delete app;
-            app = nullptr;
-        }
+        delete printer;
+        printer = nullptr;
+        app = nullptr;
         CoUninitialize();
     }
     void SetUp() override {
-        ASSERT_TRUE(ready) << "open, claim and enable";
+        ASSERT_TRUE(printer->Ready()) << "open, claim and enable";
         ASSERT_EQ(vprinter::Control("status cover=0 paper=ok drawer=0 online=1 error=0"), "OK");
         ASSERT_EQ(vprinter::Control("clear"), "OK");
     }
@@ -146,11 +142,11 @@ protected:
         return V_VT(&answer) == VT_I4 ? V_I4(&answer) : -12345;
     }
 
+    static SuitePrinter* printer;
     static PrinterApp* app;
-    static bool ready;
 };
+SuitePrinter* PrintOutput::printer = nullptr;
 PrinterApp* PrintOutput::app = nullptr;
-bool PrintOutput::ready = false;
 
 TEST_F(PrintOutput, AReceiptWithAttributesPrintsExactly) {
     const std::string receipt = ESC + "|cA" + ESC + "|bC" + ESC + "|2CZEVERE MART" + ESC + "|1C\n" + ESC + "|lA" +
