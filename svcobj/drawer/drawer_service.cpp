@@ -28,9 +28,7 @@ const char* const kInvalidProperty = "Warning: Invalid property number specified
 constexpr std::uint32_t kBinaryConversionBits = DEVFLAG_BC_NONE | DEVFLAG_BC_NIBBLE | DEVFLAG_BC_DECIMAL;
 constexpr int kAllEvents = EVENT_DATA | EVENT_RESERVED | EVENT_ERROR | EVENT_OUTPUT_COMPLETE | EVENT_STATUS_UPDATE;
 
-void Log(int level, const std::string& line) { g_fileLog.Log(level, kSource, line); }
-void Data(const std::string& line) { Log(LOG_FUNCTION_DATA, line); }
-void Warn(const std::string& line) { Log(LOG_WARNINGS, line); }
+const LogSource kLog(kSource);
 
 using zvcom::AnsiFromBstr;
 using zvcom::BstrFromAnsi;
@@ -123,9 +121,9 @@ HRESULT CCashDrawer::OpenService(BSTR DeviceClass, BSTR DeviceName, IDispatch* p
     return Call("OpenService", pRC, [&]() -> long {
         const std::string deviceClass = AnsiFromBstr(DeviceClass);
         const std::string deviceName = AnsiFromBstr(DeviceName);
-        Data(std::string(60, '-'));
-        Data("    | DeviceClass: " + deviceClass);
-        Data("    | DeviceName: " + deviceName);
+        kLog.Data(std::string(60, '-'));
+        kLog.Data("    | DeviceClass: " + deviceClass);
+        kLog.Data("    | DeviceName: " + deviceName);
         try {
             std::string uses;
             int connectPin = 0, pulseOffTime = 0, pulseOnTime = 0;
@@ -140,7 +138,7 @@ HRESULT CCashDrawer::OpenService(BSTR DeviceClass, BSTR DeviceName, IDispatch* p
             m_pulseOffTime = pulseOffTime;
             m_pulseOnTime = pulseOnTime;
         } catch (const ZVError& error) {
-            Log(LOG_CRITICAL, std::string("Error: OpenService: ") + error.what());
+            kLog.Critical(std::string("Error: OpenService: ") + error.what());
             m_openResult = OPOS_ORS_CONFIG;
             return OPOS_ORS_CONFIG;
         }
@@ -157,7 +155,7 @@ HRESULT CCashDrawer::OpenService(BSTR DeviceClass, BSTR DeviceName, IDispatch* p
 
 HRESULT CCashDrawer::ClaimDevice(long Timeout, long* pRC) {
     return Call("ClaimDevice", pRC, [&]() -> long {
-        Data("    | Timeout: " + NumToString(Timeout));
+        kLog.Data("    | Timeout: " + NumToString(Timeout));
         if (HasFlag(DEVFLAG_CLAIMED)) return OPOS_SUCCESS;
         if (m_hClaimMutex == nullptr) return OPOS_E_CLOSED;
         // Beside an enabled printer of this process the channel is already
@@ -169,11 +167,11 @@ HRESULT CCashDrawer::ClaimDevice(long Timeout, long* pRC) {
             // An abandoned mutex: its holder ended without releasing it.
             m_flags.fetch_or(DEVFLAG_CLAIMED);
         } else {
-            Warn("Warning: ClaimDevice: The device has already been claimed by another application.");
+            kLog.Warn("Warning: ClaimDevice: The device has already been claimed by another application.");
             rc = OPOS_E_CLAIMED;
         }
         if (connect != 0) {
-            Warn("Connect fail.");
+            kLog.Warn("Connect fail.");
             rc = OPOS_E_CLAIMED;
         }
         return rc;
@@ -183,14 +181,14 @@ HRESULT CCashDrawer::ClaimDevice(long Timeout, long* pRC) {
 HRESULT CCashDrawer::ReleaseDevice(long* pRC) {
     return Call("ReleaseDevice", pRC, [&]() -> long {
         if (!HasFlag(DEVFLAG_CLAIMED)) {
-            Warn("Warning: ReleaseDevice: Cannot release a device that has not been claimed.");
+            kLog.Warn("Warning: ReleaseDevice: Cannot release a device that has not been claimed.");
             return OPOS_E_NOTCLAIMED;
         }
         if (HasFlag(DEVFLAG_ENABLED)) DeviceEnable(false);
         m_eventQueue.SetAllowableEvents(0);
         m_eventQueue.SetEnabledEvents(0);
         m_eventQueue.ClearEvents();
-        if (ReleaseMutex(m_hClaimMutex)) Data("    | Released the mutex that grants exclusive access.");
+        if (ReleaseMutex(m_hClaimMutex)) kLog.Data("    | Released the mutex that grants exclusive access.");
         m_flags.fetch_and(~DEVFLAG_CLAIMED);
         return OPOS_SUCCESS;
     });
@@ -214,13 +212,13 @@ HRESULT CCashDrawer::CloseService(long* pRC) {
 }
 
 void CCashDrawer::DeviceEnable(bool enable) {
-    Data("    | Enable: " + NumToString(enable ? 1 : 0));
+    kLog.Data("    | Enable: " + NumToString(enable ? 1 : 0));
     ResultCode = OPOS_SUCCESS;
     const bool enabled = HasFlag(DEVFLAG_ENABLED);
     if (enable && !enabled) {
         m_eventQueue.SetAllowableEvents(kAllEvents);
-        Log(LOG_FUNCTION_TRACE, ">>> DeviceCommEnable");
-        Log(LOG_FUNCTION_TRACE, "<<< DeviceCommEnable");
+        kLog.Trace(">>> DeviceCommEnable");
+        kLog.Trace("<<< DeviceCommEnable");
         m_flags.fetch_or(DEVFLAG_ENABLED);
         // Nothing goes out while a freeze holds it.
         m_eventQueue.SetEnabledEvents(EnabledEventsForFlags(m_flags.load()));
@@ -236,7 +234,7 @@ void CCashDrawer::DeviceEnable(bool enable) {
             KillTimer(m_window, kPollTimer);
             KillTimer(m_window, kSecondTimer);
         }
-        Data("    | Waiting for device to be claimed by other applications...");
+        kLog.Data("    | Waiting for device to be claimed by other applications...");
     }
 }
 
@@ -250,7 +248,7 @@ void CCashDrawer::QueueStatusUpdate(int status) {
 }
 
 void CCashDrawer::OnReadTimeout(UINT_PTR timer) {
-    Log(LOG_FUNCTION_TRACE, ">>> OnReadTimeout");
+    kLog.Trace(">>> OnReadTimeout");
     if (g_printerStatus.printerEnabled.load() != 0) {
         // The printer polls: follow what its status decoding last saw.
         const bool open = g_printerStatus.drawerState.load() != 0;
@@ -259,9 +257,9 @@ void CCashDrawer::OnReadTimeout(UINT_PTR timer) {
             const char* name = open ? "CASH_SUE_DRAWEROPEN" : "CASH_SUE_DRAWERCLOSED";
             try {
                 QueueStatusUpdate(open ? CASH_SUE_DRAWEROPEN : CASH_SUE_DRAWERCLOSED);
-                Data(name);
+                kLog.Data(name);
             } catch (const ZVError& error) {
-                Log(LOG_CRITICAL, std::string("OnReadTimeout: qErr ") + error.what());
+                kLog.Critical(std::string("OnReadTimeout: qErr ") + error.what());
             }
         }
     } else if (timer == kPollTimer) {
@@ -283,7 +281,7 @@ void CCashDrawer::OnReadTimeout(UINT_PTR timer) {
             ProcessCommData(last);
         }
     }
-    Log(LOG_FUNCTION_TRACE, "<<< OnReadTimeout");
+    kLog.Trace("<<< OnReadTimeout");
 }
 
 void CCashDrawer::ProcessCommData(std::string& bytes) {
@@ -291,8 +289,8 @@ void CCashDrawer::ProcessCommData(std::string& bytes) {
     const std::uint8_t current = static_cast<std::uint8_t>(bytes[0]);
     const std::uint8_t previous = m_previousStatus;
     try {
-        Data("    | ProcessCommData: " + Hex(bytes));
-        Data("    | m_ZVPrinterStatus: " + NumToString(static_cast<int>(previous)));
+        kLog.Data("    | ProcessCommData: " + Hex(bytes));
+        kLog.Data("    | m_ZVPrinterStatus: " + NumToString(static_cast<int>(previous)));
         // Bit 0x04 set: the kick connector reads closed. A previous byte of 0
         // (after enabling or OpenDrawer) counts as a change either way.
         if (current != previous) {
@@ -302,17 +300,17 @@ void CCashDrawer::ProcessCommData(std::string& bytes) {
             if (wasClosed && !isClosed) {
                 m_drawerOpened = true;
                 QueueStatusUpdate(CASH_SUE_DRAWEROPEN);
-                Data("CASH_SUE_DRAWEROPEN");
+                kLog.Data("CASH_SUE_DRAWEROPEN");
             } else if (wasOpen && isClosed) {
                 m_drawerOpened = false;
                 QueueStatusUpdate(CASH_SUE_DRAWERCLOSED);
-                Data("CASH_SUE_DRAWERCLOSED");
+                kLog.Data("CASH_SUE_DRAWERCLOSED");
             }
         }
     } catch (const OposQueueError& error) {
-        Log(LOG_CRITICAL, std::string("ProcessCommData: qErr ") + error.what());
+        kLog.Critical(std::string("ProcessCommData: qErr ") + error.what());
     } catch (const std::exception& error) {
-        Log(LOG_CRITICAL, std::string("ProcessCommData: E ") + error.what());
+        kLog.Critical(std::string("ProcessCommData: E ") + error.what());
     }
     m_previousStatus = current;
 }
@@ -323,13 +321,13 @@ void CCashDrawer::ProcessEvent(const OposEvent& event) {
 }
 
 void CCashDrawer::HandleStatusUpdateEvent(const OposEvent& event) {
-    Log(LOG_FUNCTION_TRACE, ">>>HandleStatusUpdateEvent");
+    kLog.Trace(">>>HandleStatusUpdateEvent");
     try {
         m_eventSink.FireStatusUpdateEvent(event.value1);
     } catch (const std::exception& error) {
-        Log(LOG_CRITICAL, std::string("Error: HandleStatusUpdateEvent: ") + error.what());
+        kLog.Critical(std::string("Error: HandleStatusUpdateEvent: ") + error.what());
     }
-    Log(LOG_FUNCTION_TRACE, "<<<HandleStatusUpdateEvent");
+    kLog.Trace("<<<HandleStatusUpdateEvent");
 }
 
 // ---------------------------------------------------------------- drawer
@@ -346,7 +344,7 @@ HRESULT CCashDrawer::OpenDrawer(long* pRC) {
         m_pCmd->Clear();
         if (sent != 0) {
             // The pulse never reached the printer: the drawer stayed shut.
-            Log(LOG_CRITICAL, "Error: OpenDrawer: sending the pulse failed with " + NumToString(sent));
+            kLog.Critical("Error: OpenDrawer: sending the pulse failed with " + NumToString(sent));
             return OPOS_E_FAILURE;
         }
         // The next status byte raises an event even when the state looks unchanged.
@@ -358,7 +356,7 @@ HRESULT CCashDrawer::OpenDrawer(long* pRC) {
 HRESULT CCashDrawer::WaitForDrawerClose(long BeepTimeout, long BeepFrequency, long BeepDuration, long BeepDelay,
                                         long* pRC) {
     return Call("WaitForDrawerClose", pRC, [&]() -> long {
-        Data("    | BeepTimeout: " + NumToString(BeepTimeout) + ", BeepFrequency: " + NumToString(BeepFrequency) +
+        kLog.Data("    | BeepTimeout: " + NumToString(BeepTimeout) + ", BeepFrequency: " + NumToString(BeepFrequency) +
              ", BeepDuration: " + NumToString(BeepDuration) + ", BeepDelay: " + NumToString(BeepDelay));
         return OPOS_E_ILLEGAL;
     });
@@ -368,7 +366,7 @@ HRESULT CCashDrawer::WaitForDrawerClose(long BeepTimeout, long BeepFrequency, lo
 
 HRESULT CCashDrawer::CheckHealth(long Level, long* pRC) {
     return Call("CheckHealth", pRC, [&]() -> long {
-        Data("    | Level: " + NumToString(Level));
+        kLog.Data("    | Level: " + NumToString(Level));
         return RunCheckHealth(Level);
     });
 }
@@ -382,7 +380,7 @@ HRESULT CCashDrawer::ClearInput(long* pRC) {
 
 HRESULT CCashDrawer::COFreezeEvents(long Freeze, long* pRC) {
     return Call("COFreezeEvents", pRC, [&]() -> long {
-        Data("    | Freeze: " + NumToString(Freeze));
+        kLog.Data("    | Freeze: " + NumToString(Freeze));
         if (Freeze != 0)
             m_flags.fetch_or(DEVFLAG_CO_FROZEN);
         else
@@ -394,7 +392,7 @@ HRESULT CCashDrawer::COFreezeEvents(long Freeze, long* pRC) {
 
 HRESULT CCashDrawer::DirectIO(long Command, long*, BSTR*, long* pRC) {
     return Call("DirectIO", pRC, [&]() -> long {
-        Data("    | Command: " + NumToString(Command));
+        kLog.Data("    | Command: " + NumToString(Command));
         // The drawer has no vendor commands.
         return OPOS_E_ILLEGAL;
     });
@@ -407,8 +405,8 @@ HRESULT CCashDrawer::GetOpenResult(long* pRC) {
 HRESULT CCashDrawer::ResetStatistics(BSTR StatisticsBuffer, long* pRC) {
     return Call("ResetStatistics", pRC, [&]() -> long {
         const std::string text = AnsiFromBstr(StatisticsBuffer);
-        Data("    | statisticsBuffer = " + text);
-        Data("    | String: " + text);
+        kLog.Data("    | statisticsBuffer = " + text);
+        kLog.Data("    | String: " + text);
         return OPOS_SUCCESS;
     });
 }
@@ -416,8 +414,8 @@ HRESULT CCashDrawer::ResetStatistics(BSTR StatisticsBuffer, long* pRC) {
 HRESULT CCashDrawer::RetrieveStatistics(BSTR* pStatisticsBuffer, long* pRC) {
     return Call("RetrieveStatistics", pRC, [&]() -> long {
         const std::string text = pStatisticsBuffer != nullptr ? AnsiFromBstr(*pStatisticsBuffer) : std::string();
-        Data("    | statisticsBuffer = " + text);
-        Data("    | String: " + text);
+        kLog.Data("    | statisticsBuffer = " + text);
+        kLog.Data("    | String: " + text);
         return OPOS_SUCCESS;
     });
 }
@@ -425,8 +423,8 @@ HRESULT CCashDrawer::RetrieveStatistics(BSTR* pStatisticsBuffer, long* pRC) {
 HRESULT CCashDrawer::UpdateStatistics(BSTR StatisticsBuffer, long* pRC) {
     return Call("UpdateStatistics", pRC, [&]() -> long {
         const std::string text = AnsiFromBstr(StatisticsBuffer);
-        Data("    | statisticsBuffer = " + text);
-        Data("    | String: " + text);
+        kLog.Data("    | statisticsBuffer = " + text);
+        kLog.Data("    | String: " + text);
         ResultCodeExtended = 0;
         return OPOS_E_ILLEGAL;
     });
@@ -466,7 +464,7 @@ HRESULT CCashDrawer::GetPropertyNumber(long PropIndex, long* pNumber) {
         case PIDXCash_CapStatus: value = 1; break;
         case PIDXCash_CapStatusMultiDrawerDetect: value = 1; break;
         default:
-            Warn(kInvalidProperty);
+            kLog.Warn(kInvalidProperty);
             *pNumber = 0;
             return OPOS_E_ILLEGAL;
         }
@@ -478,8 +476,8 @@ HRESULT CCashDrawer::GetPropertyNumber(long PropIndex, long* pNumber) {
 HRESULT CCashDrawer::SetPropertyNumber(long PropIndex, long Number) {
     ResultCodeExtended = 0;
     return Call("SetPropertyNumber", nullptr, [&]() -> long {
-        Data("    | PropIndex: " + NumToString(PropIndex));
-        Data("    | Number: " + NumToString(Number));
+        kLog.Data("    | PropIndex: " + NumToString(PropIndex));
+        kLog.Data("    | Number: " + NumToString(Number));
         switch (PropIndex) {
         case PIDX_DataEventEnabled: DataEventEnable(Number != 0); return OPOS_SUCCESS;
         case PIDX_DeviceEnabled: DeviceEnable(Number != 0); return OPOS_SUCCESS;
@@ -515,7 +513,7 @@ HRESULT CCashDrawer::SetPropertyNumber(long PropIndex, long Number) {
             break;
         default: break;
         }
-        Warn(kInvalidProperty);
+        kLog.Warn(kInvalidProperty);
         return OPOS_E_ILLEGAL;
     });
 }
@@ -531,7 +529,7 @@ HRESULT CCashDrawer::GetPropertyString(long PropIndex, BSTR* pString) {
         case PIDX_DeviceName: text = kDeviceName; break;
         case PIDX_ServiceObjectDescription: text = kServiceObjectDescription; break;
         default:
-            Warn(kInvalidProperty);
+            kLog.Warn(kInvalidProperty);
             rc = OPOS_E_ILLEGAL;
             break;
         }
@@ -544,8 +542,8 @@ HRESULT CCashDrawer::GetPropertyString(long PropIndex, BSTR* pString) {
 
 HRESULT CCashDrawer::SetPropertyString(long PropIndex, BSTR) {
     return Call("SetPropertyString", nullptr, [&]() -> long {
-        Data("    | PropIndex: " + NumToString(PropIndex));
-        Warn(kInvalidProperty);
+        kLog.Data("    | PropIndex: " + NumToString(PropIndex));
+        kLog.Warn(kInvalidProperty);
         return OPOS_E_ILLEGAL;
     });
 }

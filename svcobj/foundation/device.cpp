@@ -18,9 +18,7 @@ namespace {
 
 const char* const kSource = "CDevice";
 
-void Trace(const std::string& line) { g_fileLog.Log(LOG_FUNCTION_TRACE, kSource, line); }
-void Data(const std::string& line) { g_fileLog.Log(LOG_FUNCTION_DATA, kSource, line); }
-void Warn(const std::string& line) { g_fileLog.Log(LOG_WARNINGS, kSource, line); }
+const LogSource kLog(kSource);
 
 const char* const kSerialWarning =
     "Warning: GetRegSettings: missing settings for Serial Port; will use default values";
@@ -105,27 +103,27 @@ int CDevice::ReadNumber(const CServiceRegistry& registry, const std::string& val
 }
 
 int CDevice::GetRegETHSettings(const std::string& deviceClass, const std::string& deviceName) {
-    Trace(">>> GetRegETHSettings");
+    kLog.Trace(">>> GetRegETHSettings");
     m_clientIP = "127.0.0.1";
     m_clientPort = "9100";
     const auto clientLine = [this] { return "    | Client IP:   " + m_clientIP + ", Port: " + m_clientPort; };
-    Data("    | OPOS Default Settings:");
-    Data(clientLine());
+    kLog.Data("    | OPOS Default Settings:");
+    kLog.Data(clientLine());
     try {
         CServiceRegistry registry(deviceClass, deviceName);
         m_clientIP = registry.GetString("EthIPAddr");
     } catch (const ZVError&) {
-        Warn("Warning: GetRegSettings: missing settings for ServerIP/ClientIP; will use default values");
+        kLog.Warn("Warning: GetRegSettings: missing settings for ServerIP/ClientIP; will use default values");
     }
-    Data("    | OPOS Current Settings:");
-    Data(clientLine());
-    Trace("<<< GetRegSettings");
+    kLog.Data("    | OPOS Current Settings:");
+    kLog.Data(clientLine());
+    kLog.Trace("<<< GetRegSettings");
     return 0;
 }
 
 int CDevice::GetRegComSettings(const std::string& deviceClass, const std::string& deviceName) {
-    Trace(">>> GetRegComSettings");
-    Data("    | OPOS Default Settings:");
+    kLog.Trace(">>> GetRegComSettings");
+    kLog.Data("    | OPOS Default Settings:");
     try {
         CServiceRegistry registry(deviceClass, deviceName);
         m_comPort = registry.GetString("Serial Port");
@@ -134,44 +132,44 @@ int CDevice::GetRegComSettings(const std::string& deviceClass, const std::string
         m_parity = ReadNumber(registry, "Parity", false);
         m_stopBits = ReadNumber(registry, "StopBits", false);
         m_flowControl = ReadNumber(registry, "FlowControl", false);
-        Data("    | Com:   " + m_comPort + ", m_baudRate: " + NumToString(m_baudRate));
-        Data("    | m_byteSizes:   " + NumToString(m_byteSizes) + ", m_parity: " + NumToString(m_parity));
-        Data("    | m_stopBits:   " + NumToString(m_stopBits) + ", m_flowControl: " + NumToString(m_flowControl));
+        kLog.Data("    | Com:   " + m_comPort + ", m_baudRate: " + NumToString(m_baudRate));
+        kLog.Data("    | m_byteSizes:   " + NumToString(m_byteSizes) + ", m_parity: " + NumToString(m_parity));
+        kLog.Data("    | m_stopBits:   " + NumToString(m_stopBits) + ", m_flowControl: " + NumToString(m_flowControl));
     } catch (const ZVError&) {
-        Warn(kSerialWarning);
+        kLog.Warn(kSerialWarning);
     }
-    Data("    | OPOS Current Settings:");
-    Trace("<<< GetRegSettings");
+    kLog.Data("    | OPOS Current Settings:");
+    kLog.Trace("<<< GetRegSettings");
     return 0;
 }
 
 int CDevice::GetRegUSBSettings(const std::string& deviceClass, const std::string& deviceName) {
-    Trace(">>> GetRegUSBSettings");
-    Data("    | OPOS Default Settings:");
+    kLog.Trace(">>> GetRegUSBSettings");
+    kLog.Data("    | OPOS Default Settings:");
     try {
         CServiceRegistry registry(deviceClass, deviceName);
         m_usbPort = registry.GetString("USBPort");
-        Data("    | USB:   " + m_usbPort);
+        kLog.Data("    | USB:   " + m_usbPort);
     } catch (const ZVError&) {
-        Warn(kSerialWarning);
+        kLog.Warn(kSerialWarning);
     }
-    Data("    | OPOS Current Settings:");
-    Trace("<<< GetRegUSBSettings");
+    kLog.Data("    | OPOS Current Settings:");
+    kLog.Trace("<<< GetRegUSBSettings");
     return 0;
 }
 
 int CDevice::GetRegLPTSettings(const std::string& deviceClass, const std::string& deviceName) {
-    Trace(">>> GetRegLPTSettings");
-    Data("    | OPOS Default Settings:");
+    kLog.Trace(">>> GetRegLPTSettings");
+    kLog.Data("    | OPOS Default Settings:");
     try {
         CServiceRegistry registry(deviceClass, deviceName);
         m_lptPort = registry.GetString("LPTPort");
-        Data("    | LPT:   " + m_lptPort);
+        kLog.Data("    | LPT:   " + m_lptPort);
     } catch (const ZVError&) {
-        Warn(kSerialWarning);
+        kLog.Warn(kSerialWarning);
     }
-    Data("    | OPOS Current Settings:");
-    Trace("<<< GetRegLPTSettings");
+    kLog.Data("    | OPOS Current Settings:");
+    kLog.Trace("<<< GetRegLPTSettings");
     return 0;
 }
 
@@ -237,14 +235,14 @@ void CDevice::ReadDrawerConfig(const std::string& deviceClass, const std::string
 }
 
 void CDevice::FreezeEvents() {
-    Trace(">>> FreezeEvents");
+    kLog.Trace(">>> FreezeEvents");
     m_eventQueue.SetEnabledEvents(EnabledEventsForFlags(m_flags.load()));
-    Trace("<<< FreezeEvents");
+    kLog.Trace("<<< FreezeEvents");
 }
 
 void CDevice::DataEventEnable(bool enable) {
-    Trace(">>> DataEventEnable");
-    Data(enable ? "    | Enable: True" : "    | Enable: False");
+    kLog.Trace(">>> DataEventEnable");
+    kLog.Data(enable ? "    | Enable: True" : "    | Enable: False");
     if (enable) {
         const std::uint32_t flags = m_flags.fetch_or(DEVFLAG_DATA_EVENT_ENABLED) | DEVFLAG_DATA_EVENT_ENABLED;
         if (!(flags & (DEVFLAG_FREEZE_EVENTS | DEVFLAG_CO_FROZEN))) m_eventQueue.UpdateEnabledEvents(0, EVENT_DATA);
@@ -253,5 +251,5 @@ void CDevice::DataEventEnable(bool enable) {
         m_eventQueue.UpdateEnabledEvents(EVENT_DATA, 0);
     }
     ResultCode = 0;
-    Trace("<<< DataEventEnable");
+    kLog.Trace("<<< DataEventEnable");
 }

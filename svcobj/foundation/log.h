@@ -101,6 +101,25 @@ private:
 
 extern CFileLog g_fileLog;
 
+// The lines of one source (a class name) at the levels the code uses.
+// Member names rather than free functions: a file-local Data() would
+// clash with the OPOS methods' Data parameters.
+class LogSource {
+public:
+    explicit constexpr LogSource(const char* name) : m_name(name) {}
+    const char* Name() const { return m_name; }
+    void Log(int level, const std::string& line) const { g_fileLog.Log(level, m_name, line); }
+    void Critical(const std::string& line) const { Log(LOG_CRITICAL, line); }
+    void Warn(const std::string& line) const { Log(LOG_WARNINGS, line); }
+    void Trace(const std::string& line) const { Log(LOG_FUNCTION_TRACE, line); }
+    void Data(const std::string& line) const { Log(LOG_FUNCTION_DATA, line); }
+    // Worth building a costly level-5 line at all.
+    static bool LogsData() { return g_fileLog.GetLogLevel() >= LOG_FUNCTION_DATA; }
+
+private:
+    const char* m_name;
+};
+
 // Level-5 dumps through g_fileLog (sources "dumpCmd" and "dumpData").
 void dumpCmd(const std::uint8_t* bytes, std::size_t length);
 void dumpData(std::u16string_view text);

@@ -25,11 +25,9 @@ namespace {
 
 const char* const kSource = "ZevereCOposPrinter";
 
-void Log(int level, const std::string& line) { g_fileLog.Log(level, kSource, line); }
-void Trace(const std::string& line) { Log(LOG_FUNCTION_TRACE, line); }
-void Warn(const std::string& line) { Log(LOG_WARNINGS, line); }
+const LogSource kLog(kSource);
 void Fail(const char* method, const std::string& message) {
-    Log(LOG_CRITICAL, std::string("Error: ") + method + ": " + message);
+    kLog.Critical(std::string("Error: ") + method + ": " + message);
 }
 
 // The printer needs the time to take in a picture before the next command.
@@ -43,7 +41,7 @@ void ReportPictureRefusal(const char* method, int rc, const std::string& fileNam
     if (rc == OPOS_E_FAILURE)
         Fail(method, "the picture is too large to convert" + (fileName.empty() ? "" : ": " + fileName));
     else if (rc != OPOS_SUCCESS)
-        Warn(std::string("Warning: ") + method + ": the picture cannot be printed at that width" +
+        kLog.Warn(std::string("Warning: ") + method + ": the picture cannot be printed at that width" +
              (fileName.empty() ? "" : ": " + fileName));
 }
 
@@ -68,9 +66,9 @@ int LoadBitmapFile(const char* method, BitmapFile& file, const std::string& file
         // Reported as the standard's code for a missing file, not as 106.
         Fail(method, kFileMissing);
     } else if (rc != OPOS_SUCCESS) {
-        Warn(std::string("Warning: ") + method + ": not a readable bitmap: " + fileName);
+        kLog.Warn(std::string("Warning: ") + method + ": not a readable bitmap: " + fileName);
     } else if (!PixelsPresent(fileName)) {
-        Warn(std::string("Warning: ") + method + ": not a readable bitmap (truncated): " + fileName);
+        kLog.Warn(std::string("Warning: ") + method + ": not a readable bitmap (truncated): " + fileName);
         rc = OPOS_E_ILLEGAL;
     }
     return rc;
@@ -82,7 +80,7 @@ HRESULT ZevereCOposPrinter::PrintBarCode(long Station, BSTR Data, long Symbology
                                          long Alignment, long TextPosition, long* pRC) {
     return Call("PrintBarCode", pRC, [&]() -> long {
         const std::string data = zvcom::AnsiFromBstr(Data);
-        Trace(">>> PrintBarCode Data:" + data);
+        kLog.Trace(">>> PrintBarCode Data:" + data);
         // Like CutPaper, the barcode tests neither claim nor enable: the
         // status query before the send is what refuses a printer not ready.
         if (pRC == nullptr) throw OposError("PrintBarCode: pRC NULL");
@@ -95,7 +93,7 @@ HRESULT ZevereCOposPrinter::PrintBarCode(long Station, BSTR Data, long Symbology
         request.alignment = Alignment;
         request.textPosition = TextPosition;
         long rc = AppendBarCode(*m_pCmd, static_cast<int>(MapMode), request);
-        if (rc == OPOS_E_ILLEGAL) Warn("Warning: PrintBarCode: Code 128 data needs at least 2 bytes");
+        if (rc == OPOS_E_ILLEGAL) kLog.Warn("Warning: PrintBarCode: Code 128 data needs at least 2 bytes");
         if (rc == OPOS_E_FAILURE) Fail("PrintBarCode", "out of memory for the barcode");
         if (rc != OPOS_SUCCESS) return rc;
         if (!Deferred()) {
@@ -113,7 +111,7 @@ HRESULT ZevereCOposPrinter::PrintBarCode(long Station, BSTR Data, long Symbology
 HRESULT ZevereCOposPrinter::PrintBitmap(long Station, BSTR FileName, long Width, long Alignment, long* pRC) {
     return Call("PrintBitmap", pRC, [&]() -> long {
         const std::string fileName = zvcom::AnsiFromBstr(FileName);
-        Trace(">>> PrintBitmap FileName:" + fileName + ", Width:" + NumToString(Width) +
+        kLog.Trace(">>> PrintBitmap FileName:" + fileName + ", Width:" + NumToString(Width) +
               ", Align:" + NumToString(Alignment) + ", Station:" + NumToString(Station));
         if (!Claimed()) return OPOS_E_NOTCLAIMED;
         if (!Enabled()) return OPOS_E_DISABLED;
@@ -168,9 +166,9 @@ HRESULT ZevereCOposPrinter::PrintMemoryBitmap(long Station, BSTR Data, long Type
         const std::string data = InputText(Data);
         long rc = AppendMemoryPicture(*m_pCmd, Station, data, Type, Width, Alignment, static_cast<int>(MapMode));
         if (rc == OPOS_E_ILLEGAL && Type != PTR_BMT_BMP) {
-            Warn("Warning: PrintMemoryBitmap: unsupported Type " + NumToString(Type));
+            kLog.Warn("Warning: PrintMemoryBitmap: unsupported Type " + NumToString(Type));
         } else if (rc == OPOS_E_ILLEGAL) {
-            Warn("Warning: PrintMemoryBitmap: the data is no picture that can be printed (" +
+            kLog.Warn("Warning: PrintMemoryBitmap: the data is no picture that can be printed (" +
                  NumToString(static_cast<long>(data.size())) + " bytes)");
         } else if (rc != OPOS_SUCCESS) {
             ReportPictureRefusal("PrintMemoryBitmap", static_cast<int>(rc), std::string());
@@ -193,7 +191,7 @@ HRESULT ZevereCOposPrinter::SetLogo(long Location, BSTR Data, long* pRC) {
 
 HRESULT ZevereCOposPrinter::RotatePrint(long Station, long Rotation, long* pRC) {
     return Call("RotatePrint", pRC, [&]() -> long {
-        Trace(">>> RotatePrint:" + NumToString(Rotation));
+        kLog.Trace(">>> RotatePrint:" + NumToString(Rotation));
         if (!Claimed()) return OPOS_E_NOTCLAIMED;
         if (!Enabled()) return OPOS_E_DISABLED;
         bool sendNow = false;

@@ -28,13 +28,11 @@ constexpr long kPrintedExtended = 201;
 // A line printed through PrintNormal is given this long before the next one.
 constexpr auto kPrintNormalPause = std::chrono::milliseconds(500);
 
-void Trace(const std::string& line) { g_fileLog.Log(LOG_FUNCTION_TRACE, kSource, line); }
-void Data(const std::string& line) { g_fileLog.Log(LOG_FUNCTION_DATA, kSource, line); }
-bool LogsData() { return g_fileLog.GetLogLevel() >= LOG_FUNCTION_DATA; }
+const LogSource kLog(kSource);
 
 // The pending buffer could not grow: the job is refused, what was collected stays.
 long NoRoom(const char* method) {
-    g_fileLog.Log(LOG_CRITICAL, kSource, std::string("Error: ") + method + ": no memory for the print job");
+    kLog.Critical(std::string("Error: ") + method + ": no memory for the print job");
     return OPOS_E_FAILURE;
 }
 
@@ -89,23 +87,23 @@ HRESULT ZevereCOposPrinter::PrintNormal(long Station, BSTR Data, long* pRC) {
         if (Station != PTR_S_RECEIPT) throw OposError("PrintZevere:Invalid Station");
         dumpData(WideText(Data));
         if (IsEmptyDataLine(Data)) {
-            Trace("<<< PrintZevere EmptyData");
+            kLog.Trace("<<< PrintZevere EmptyData");
             return OPOS_SUCCESS;
         }
         const std::string text = InputText(Data);
         g_logoRequest = LogoRequestFlags{};
-        if (LogsData()) ::Data(" PrintZevere" + text);
+        if (kLog.LogsData()) kLog.Data(" PrintZevere" + text);
         if (Deferred()) {
             g_fileLog.Log(LOG_FUNCTION_TRACE, "ZVCOposPrinter", ">>> m_mapMode");
             m_parser.SetMapMode(static_cast<int>(MapMode));
             int textBytes = 0;
             if (ComposeJob(name, *this, m_parser, text, false, false, textBytes) != OPOS_SUCCESS) return OPOS_E_FAILURE;
             NoteDeferredText(m_rotation, textBytes);
-            ::Data(" PrintZevere APPend");
+            kLog.Data(" PrintZevere APPend");
             return OPOS_SUCCESS;
         }
         if (const long rc = ReadyToPrint("<<< PrintZevere device disable")) return rc;
-        ::Data(" PrintZevere Call dataParse");
+        kLog.Data(" PrintZevere Call dataParse");
         if (text.empty()) return OPOS_SUCCESS;
         OposDataParser parser(static_cast<int>(MapMode), g_storedBitmaps.Lookup());
         int textBytes = 0;
@@ -128,7 +126,7 @@ HRESULT ZevereCOposPrinter::PrintImmediate(long Station, BSTR Data, long* pRC) {
         dumpData(WideText(Data));
         const std::string text = InputText(Data);
         g_logoRequest = LogoRequestFlags{};
-        if (LogsData()) ::Data(" PrintImmediate" + text);
+        if (kLog.LogsData()) kLog.Data(" PrintImmediate" + text);
         int textBytes = 0;
         if (Deferred()) {
             m_parser.SetMapMode(static_cast<int>(MapMode));
@@ -159,7 +157,7 @@ HRESULT ZevereCOposPrinter::TransactionPrint(long Station, long Control, long* p
             // A printer that does not answer keeps the transaction open with
             // its data, for the application to try again.
             if (!QueryPrinterStatus()) {
-                ::Data("<<< QueryPrinterStatus Fail");
+                kLog.Data("<<< QueryPrinterStatus Fail");
                 return OPOS_E_DISABLED;
             }
             m_outputMode &= ~kOutputTransaction;
@@ -228,7 +226,7 @@ HRESULT ZevereCOposPrinter::DirectIO(long Command, long* pData, BSTR* pString, l
     const HRESULT hr = zvcom::OposCall(kSource, "DirectIO", outcome, pRC, [&]() -> long {
         if (pRC == nullptr) throw OposError("DirectIO:pRC NULL");
         const std::string text = zvcom::AnsiFromBstr(pString != nullptr ? *pString : nullptr);
-        if (LogsData()) ::Data(">>> DirectIO" + text);
+        if (kLog.LogsData()) kLog.Data(">>> DirectIO" + text);
         const std::string bytes = DecodeBinaryConversion(text, BinaryConversionMode());
         // Whatever a deferred mode collected goes out in front of these bytes.
         if (m_pCmd->Append(bytes.data(), static_cast<int>(bytes.size())) != 0) return NoRoom("DirectIO");

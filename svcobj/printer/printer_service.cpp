@@ -31,10 +31,7 @@ const wchar_t kWindowClass[] = L"ZVPrinterServiceWindow";
 const char* const kNotClaimedWarning = "Warning: Cannot check the device enabled property before it has been claimed.";
 const char* const kInvalidWrite = "Warning: An invalid property number was specified.";
 
-void Log(int level, const std::string& line) { g_fileLog.Log(level, kSource, line); }
-void Trace(const std::string& line) { Log(LOG_FUNCTION_TRACE, line); }
-void Data(const std::string& line) { Log(LOG_FUNCTION_DATA, line); }
-void Warn(const std::string& line) { Log(LOG_WARNINGS, line); }
+const LogSource kLog(kSource);
 
 using zvcom::AnsiFromBstr;
 using zvcom::BstrFromAnsi;
@@ -76,7 +73,7 @@ const ZevereCOposPrinter::NumberProperty* ZevereCOposPrinter::FindNumberProperty
          [](P& p) -> long { return HasFlag(p.m_flags, DEVFLAG_ENABLED); },
          [](P& p, long n) -> long {
              if (!HasFlag(p.m_flags, DEVFLAG_CLAIMED)) {
-                 Warn("Warning: The device must be claimed before it can be enabled.");
+                 kLog.Warn("Warning: The device must be claimed before it can be enabled.");
                  return OPOS_E_NOTCLAIMED;
              }
              KillTimer(p.m_hWnd, kReconnectTimer);
@@ -92,7 +89,7 @@ const ZevereCOposPrinter::NumberProperty* ZevereCOposPrinter::FindNumberProperty
          }},
         {PIDX_OutputID, "OutputID", R::None, nullptr, nullptr,
          [](P& p) -> long {
-             Warn("Get Output ID" + NumToString(p.OutputID));
+             kLog.Warn("Get Output ID" + NumToString(p.OutputID));
              return p.OutputID;
          },
          nullptr},
@@ -364,7 +361,7 @@ LRESULT CALLBACK ZevereCOposPrinter::WindowProc(HWND window, UINT message, WPARA
             try {
                 self->m_eventSink.FireDataEvent(static_cast<int>(wParam));
             } catch (const ZVError& error) {
-                Log(LOG_CRITICAL, std::string("Error: ") + error.what());
+                kLog.Critical(std::string("Error: ") + error.what());
             }
             return 0;
         }
@@ -397,12 +394,12 @@ void ZevereCOposPrinter::OnOutputComplete() {
     try {
         m_eventQueue.QueueEvent(event);
     } catch (const ZVError& error) {
-        Log(LOG_CRITICAL, std::string("Error: OutputComplete: ") + error.what());
+        kLog.Critical(std::string("Error: OutputComplete: ") + error.what());
     }
 }
 
 void ZevereCOposPrinter::ProcessEvent(const OposEvent& event) {
-    Trace(">>> ProcessEvent" + NumToString(event.type));
+    kLog.Trace(">>> ProcessEvent" + NumToString(event.type));
     try {
         switch (event.type) {
         case EVENT_DATA: HandleDataEvent(); break;
@@ -413,9 +410,9 @@ void ZevereCOposPrinter::ProcessEvent(const OposEvent& event) {
         default: break;
         }
     } catch (const std::exception& error) {
-        Log(LOG_CRITICAL, std::string("Error: ProcessEvent: ") + error.what());
+        kLog.Critical(std::string("Error: ProcessEvent: ") + error.what());
     }
-    Trace("<<< ProcessEvent");
+    kLog.Trace("<<< ProcessEvent");
 }
 
 void ZevereCOposPrinter::HandleDataEvent() {
@@ -429,30 +426,30 @@ void ZevereCOposPrinter::HandleErrorEvent(const OposEvent& event) {
 }
 
 void ZevereCOposPrinter::HandleStatusUpdateEvent(const OposEvent& event) {
-    Trace(">>>HandleStatusUpdateEvent");
+    kLog.Trace(">>>HandleStatusUpdateEvent");
     m_eventSink.FireStatusUpdateEvent(event.value1);
-    Trace("<<<HandleStatusUpdateEvent");
+    kLog.Trace("<<<HandleStatusUpdateEvent");
 }
 
 void ZevereCOposPrinter::HandleOutputCompleteEvent(const OposEvent& event) {
-    Trace(">>> HandleOutputCompleteEvent");
+    kLog.Trace(">>> HandleOutputCompleteEvent");
     m_eventSink.FireOutputCompleteEvent(event.value1);
-    Trace("<<< HandleOutputCompleteEvent");
+    kLog.Trace("<<< HandleOutputCompleteEvent");
 }
 
 // ---------------------------------------------------------------------------
 // Status polling.
 
 LRESULT ZevereCOposPrinter::OnReconnectTimeout(UINT message, UINT_PTR timerId) {
-    Trace(">>> OnReconnectTimeout" + NumToString(message));
+    kLog.Trace(">>> OnReconnectTimeout" + NumToString(message));
     if (timerId == kStatusPollTimer && HasFlag(m_flags, DEVFLAG_ENABLED) && HasFlag(m_flags, DEVFLAG_CLAIMED)) {
-        if (!QueryPrinterStatus()) Data("<<< QueryPrinterStatus Fail");
+        if (!QueryPrinterStatus()) kLog.Data("<<< QueryPrinterStatus Fail");
     }
     return 0;
 }
 
 bool ZevereCOposPrinter::QueryPrinterStatus() {
-    Trace(">>> QueryPrinterStatus");
+    kLog.Trace(">>> QueryPrinterStatus");
     EscCmd request;
     request.RequestPrinterStatus();
     request.RequestOfflineStatus();
@@ -460,13 +457,13 @@ bool ZevereCOposPrinter::QueryPrinterStatus() {
     unsigned int answerLength = 2;
     const int rc = ZV_QueryCmd(request.Data(), request.Length(), answer, &answerLength);
     if (rc != 0) {
-        Trace("OfflineStatusCmd fail: " + NumToString(rc));
+        kLog.Trace("OfflineStatusCmd fail: " + NumToString(rc));
         return false;
     }
     // Up to the first zero byte: a zero answer byte is no status.
     std::string bytes(reinterpret_cast<const char*>(answer));
     ProcessCommData(bytes);
-    Trace("<<< QueryPrinterStatus");
+    kLog.Trace("<<< QueryPrinterStatus");
     return true;
 }
 
@@ -497,11 +494,11 @@ void ZevereCOposPrinter::ProcessCommData(std::string& bytes) {
             event.value1 = change.statusUpdate;
             m_eventQueue.QueueEvent(event);
         } catch (const OposQueueError& error) {
-            Log(LOG_CRITICAL, std::string("ProcessCommData: qErr ") + error.what());
+            kLog.Critical(std::string("ProcessCommData: qErr ") + error.what());
             queuing = false;
             continue;
         } catch (const OposEventError& error) {
-            Log(LOG_CRITICAL, std::string("ProcessCommData: E ") + error.what());
+            kLog.Critical(std::string("ProcessCommData: E ") + error.what());
             queuing = false;
             continue;
         }
@@ -511,7 +508,7 @@ void ZevereCOposPrinter::ProcessCommData(std::string& bytes) {
     }
     TheCommArbiter().SetLastStatus(bytes);
     const std::int32_t* previous = m_statusDecoder.Previous();
-    Data("    | ProcessCommData: " + NumToString(previous[0]) + " " + NumToString(previous[1]) + " " +
+    kLog.Data("    | ProcessCommData: " + NumToString(previous[0]) + " " + NumToString(previous[1]) + " " +
          NumToString(previous[2]) + " " + NumToString(previous[3]));
 }
 
@@ -519,25 +516,25 @@ void ZevereCOposPrinter::ProcessCommData(std::string& bytes) {
 // Enabling.
 
 bool ZevereCOposPrinter::DeviceCommEnable(bool enable) {
-    Trace(">>> DeviceCommEnable");
-    Data(std::string("    | Enable: ") + (enable ? "1" : "0"));
-    Trace("<<< DeviceCommEnable");
+    kLog.Trace(">>> DeviceCommEnable");
+    kLog.Data(std::string("    | Enable: ") + (enable ? "1" : "0"));
+    kLog.Trace("<<< DeviceCommEnable");
     return true;
 }
 
 void ZevereCOposPrinter::DeviceEnable(bool enable) {
     std::lock_guard<std::mutex> lock(m_enableLock);
-    Trace(">>> DeviceEnable");
+    kLog.Trace(">>> DeviceEnable");
     ResultCode = OPOS_SUCCESS;
-    Data("    | Enable:       " + NumToString(enable ? 1 : 0));
-    Data("    | IOTypeIdx: " + NumToString(IOTypeIdx));
-    Data("    | ModelNumber:  " + m_model);
+    kLog.Data("    | Enable:       " + NumToString(enable ? 1 : 0));
+    kLog.Data("    | IOTypeIdx: " + NumToString(IOTypeIdx));
+    kLog.Data("    | ModelNumber:  " + m_model);
     const bool enabled = HasFlag(m_flags, DEVFLAG_ENABLED);
     if (enable && !enabled) {
         if (IOTypeIdx == 0) {
             // A network printer still busy with another application's
             // connection needs this long before it answers ours.
-            Data("    | Waiting for device to be released by other applications...");
+            kLog.Data("    | Waiting for device to be released by other applications...");
             SleepMs(4000);
         }
         m_eventQueue.SetAllowableEvents(31);
@@ -562,10 +559,10 @@ void ZevereCOposPrinter::DeviceEnable(bool enable) {
         if (DeviceCommEnable(false)) m_flags.fetch_and(~DEVFLAG_ENABLED);
         KillTimer(m_hWnd, kStatusPollTimer);
         KillTimer(m_hWnd, kTraceTimer);
-        Data("    | Waiting for device to be claimed by other applications...");
+        kLog.Data("    | Waiting for device to be claimed by other applications...");
         SleepMs(1000);
     }
-    Trace("<<< DeviceEnable");
+    kLog.Trace("<<< DeviceEnable");
 }
 
 // ---------------------------------------------------------------------------
@@ -587,13 +584,13 @@ HRESULT ZevereCOposPrinter::OpenService(BSTR DeviceClass, BSTR DeviceName, IDisp
     }
     zvcom::GuardLog(LOG_FUNCTION_TRACE, kSource, std::string(60, '-').c_str(), "");
     return Call("OpenService", pRC, [&]() -> long {
-        Data("    | DeviceClass: " + deviceClass);
-        Data("    | DeviceName:  " + deviceName);
+        kLog.Data("    | DeviceClass: " + deviceClass);
+        kLog.Data("    | DeviceName:  " + deviceName);
         try {
             int codePage = CharacterSet;
             int paperType = m_paperType;
             ReadPrinterConfig(deviceClass, deviceName, kSource, codePage, paperType);
-            Data("    | ModelNumber: " + m_model);
+            kLog.Data("    | ModelNumber: " + m_model);
             m_deviceName = "Zevere " + m_model + " Printer";
             m_deviceDescription = "Zevere " + m_model + " POS Printer";
             SetPropertyDefaults();
@@ -603,11 +600,11 @@ HRESULT ZevereCOposPrinter::OpenService(BSTR DeviceClass, BSTR DeviceName, IDisp
             if (m_hClaimMutex == nullptr) throw ZVError("CreateMutex failed: " + NumToString(GetLastError()));
             m_eventSink.BindSink(pDispatch);
         } catch (const ZVError& error) {
-            Log(LOG_CRITICAL, std::string("Error: OpenService: ") + error.what());
+            kLog.Critical(std::string("Error: OpenService: ") + error.what());
             m_openResult = OPOS_ORS_CONFIG;
             return OPOS_ORS_CONFIG;
         } catch (const StringError& error) {
-            Log(LOG_CRITICAL, std::string("Error: OpenService: ") + error.what());
+            kLog.Critical(std::string("Error: OpenService: ") + error.what());
             m_openResult = OPOS_ORS_CONFIG;
             return OPOS_ORS_CONFIG;
         }
@@ -677,10 +674,10 @@ bool ZevereCOposPrinter::SerialPortPresent() const {
 
 HRESULT ZevereCOposPrinter::ClaimDevice(long Timeout, long* pRC) {
     return Call("ClaimDevice", pRC, [&]() -> long {
-        Data("    | Timeout: " + NumToString(Timeout));
-        Data("    | Mutex:   " + NumToString(reinterpret_cast<std::uintptr_t>(m_hClaimMutex)));
+        kLog.Data("    | Timeout: " + NumToString(Timeout));
+        kLog.Data("    | Mutex:   " + NumToString(reinterpret_cast<std::uintptr_t>(m_hClaimMutex)));
         if (HasFlag(m_flags, DEVFLAG_CLAIMED)) {
-            Data("    | Device claimed already by this app.");
+            kLog.Data("    | Device claimed already by this app.");
             return OPOS_SUCCESS;
         }
         if (IOTypeIdx == 1 && !IsUsbPrinterPresent(m_usbPort.c_str())) return OPOS_E_NOHARDWARE;
@@ -691,13 +688,13 @@ HRESULT ZevereCOposPrinter::ClaimDevice(long Timeout, long* pRC) {
         const DWORD wait = WaitForSingleObject(m_hClaimMutex, static_cast<DWORD>(Timeout));
         // An abandoned mutex is ours now: its holder ended without releasing.
         if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
-            Warn("Warning: ClaimDevice: The device has already been claimed by another application.");
+            kLog.Warn("Warning: ClaimDevice: The device has already been claimed by another application.");
             rc = OPOS_E_CLAIMED;
         } else {
             m_flags.fetch_or(DEVFLAG_CLAIMED);
         }
         if (connectResult != 0) {
-            Warn("Connect fail.");
+            kLog.Warn("Connect fail.");
             rc = OPOS_E_CLAIMED;
         }
         return rc;
@@ -705,7 +702,7 @@ HRESULT ZevereCOposPrinter::ClaimDevice(long Timeout, long* pRC) {
 }
 
 long ZevereCOposPrinter::ReleaseClaim() {
-    Data("    | Mutex:   " + NumToString(reinterpret_cast<std::uintptr_t>(m_hClaimMutex)));
+    kLog.Data("    | Mutex:   " + NumToString(reinterpret_cast<std::uintptr_t>(m_hClaimMutex)));
     long rc = OPOS_SUCCESS;
     if (HasFlag(m_flags, DEVFLAG_CLAIMED)) {
         KillTimer(m_hWnd, kReconnectTimer);
@@ -713,11 +710,11 @@ long ZevereCOposPrinter::ReleaseClaim() {
         m_eventQueue.SetAllowableEvents(0);
         m_eventQueue.ClearEvents();
         if (m_hClaimMutex != nullptr && ReleaseMutex(m_hClaimMutex)) {
-            Data("    | Released the mutex that grants exclusive access.");
+            kLog.Data("    | Released the mutex that grants exclusive access.");
         }
         m_flags.fetch_and(~DEVFLAG_CLAIMED);
     } else {
-        Warn("Warning: ReleaseDevice: Cannot release a device that has not been claimed.");
+        kLog.Warn("Warning: ReleaseDevice: Cannot release a device that has not been claimed.");
         rc = OPOS_E_NOTCLAIMED;
     }
     ZV_ComClose();
@@ -775,7 +772,7 @@ HRESULT ZevereCOposPrinter::ClearOutput(long* pRC) {
 
 HRESULT ZevereCOposPrinter::COFreezeEvents(long Freeze, long* pRC) {
     return Call("COFreezeEvents", pRC, [&]() -> long {
-        Data("    | Freeze: " + NumToString(Freeze));
+        kLog.Data("    | Freeze: " + NumToString(Freeze));
         SetFlag(m_flags, DEVFLAG_CO_FROZEN, Freeze != 0);
         FreezeEvents();
         return OPOS_SUCCESS;
@@ -784,21 +781,21 @@ HRESULT ZevereCOposPrinter::COFreezeEvents(long Freeze, long* pRC) {
 
 HRESULT ZevereCOposPrinter::ResetStatistics(BSTR StatisticsBuffer, long* pRC) {
     return Call("ResetStatistics", pRC, [&]() -> long {
-        Data("    | statisticsBuffer = " + AnsiFromBstr(StatisticsBuffer));
+        kLog.Data("    | statisticsBuffer = " + AnsiFromBstr(StatisticsBuffer));
         return OPOS_SUCCESS;
     });
 }
 
 HRESULT ZevereCOposPrinter::RetrieveStatistics(BSTR* pStatisticsBuffer, long* pRC) {
     return Call("RetrieveStatistics", pRC, [&]() -> long {
-        Data("    | String: " + (pStatisticsBuffer != nullptr ? AnsiFromBstr(*pStatisticsBuffer) : std::string()));
+        kLog.Data("    | String: " + (pStatisticsBuffer != nullptr ? AnsiFromBstr(*pStatisticsBuffer) : std::string()));
         return OPOS_SUCCESS;
     });
 }
 
 HRESULT ZevereCOposPrinter::UpdateStatistics(BSTR StatisticsBuffer, long* pRC) {
     return Call("UpdateStatistics", pRC, [&]() -> long {
-        Data("    | statisticsBuffer = " + AnsiFromBstr(StatisticsBuffer));
+        kLog.Data("    | statisticsBuffer = " + AnsiFromBstr(StatisticsBuffer));
         ResultCodeExtended = 0;
         return OPOS_E_ILLEGAL;
     });
@@ -828,7 +825,7 @@ HRESULT ZevereCOposPrinter::GetPropertyNumber(long PropIndex, long* pNumber) {
     const int level = PropIndex == PIDX_DataCount ? LOG_FUNCTION_ALL : LOG_FUNCTION_DATA;
     const std::string suffix = std::string("\t ") + NumberPropertyName(PropIndex);
     return zvcom::OposCallTraced(kSource, "GetPropertyNumber", suffix.c_str(), ResultCode, nullptr, [&]() -> long {
-        Log(level, "    | PropIndex: " + NumToString(PropIndex));
+        kLog.Log(level, "    | PropIndex: " + NumToString(PropIndex));
         if (pNumber == nullptr) throw OposError("GetPropertyNumber NULL pointer");
         *pNumber = 0;
         long rc = OPOS_SUCCESS;
@@ -846,11 +843,11 @@ HRESULT ZevereCOposPrinter::GetPropertyNumber(long PropIndex, long* pNumber) {
                 *pNumber = row->get(*this);
             }
         } else {
-            Warn("Warning: Invalid property number specified.");
+            kLog.Warn("Warning: Invalid property number specified.");
             rc = OPOS_E_ILLEGAL;
         }
-        Log(level, "    | PropIndex: " + NumToString(PropIndex));
-        Log(level, "    | Number: " + NumToString(*pNumber));
+        kLog.Log(level, "    | PropIndex: " + NumToString(PropIndex));
+        kLog.Log(level, "    | Number: " + NumToString(*pNumber));
         return rc;
     });
 }
@@ -861,11 +858,11 @@ HRESULT ZevereCOposPrinter::SetPropertyNumber(long PropIndex, long Number) {
     const int level = PropIndex == PIDX_DataCount ? LOG_FUNCTION_ALL : LOG_FUNCTION_DATA;
     const std::string suffix = std::string("\t ") + NumberPropertyName(PropIndex);
     return zvcom::OposCallTraced(kSource, "SetPropertyNumber", suffix.c_str(), ResultCode, nullptr, [&]() -> long {
-        Log(level, "    | PropIndex: " + NumToString(PropIndex));
-        Log(level, "    | Number: " + NumToString(Number));
+        kLog.Log(level, "    | PropIndex: " + NumToString(PropIndex));
+        kLog.Log(level, "    | Number: " + NumToString(Number));
         const NumberProperty* row = FindNumberProperty(PropIndex);
         if (row == nullptr || row->set == nullptr) {
-            Warn(kInvalidWrite);
+            kLog.Warn(kInvalidWrite);
             return OPOS_E_ILLEGAL;
         }
         return row->set(*this, Number);
@@ -876,7 +873,7 @@ HRESULT ZevereCOposPrinter::GetPropertyString(long PropIndex, BSTR* pString) {
     ResultCode = 0;
     ResultCodeExtended = 0;
     return Call("GetPropertyString", nullptr, [&]() -> long {
-        Data("    | PropIndex: " + NumToString(PropIndex));
+        kLog.Data("    | PropIndex: " + NumToString(PropIndex));
         if (pString == nullptr) throw OposError("GetPropertyString NULL pointer");
         static const char* const kLineCharsList = "71,70,69,68,67,66,65,64,63,62,61,60,59,58,57,56,55";
         long rc = OPOS_SUCCESS;
@@ -898,7 +895,7 @@ HRESULT ZevereCOposPrinter::GetPropertyString(long PropIndex, BSTR* pString) {
         case 1008011: text = m_pageModeArea; break;                                      // PageModeArea
         case 1008012: text = m_pageModePrintArea; break;                                 // PageModePrintArea
         default:
-            Warn(kInvalidWrite);
+            kLog.Warn(kInvalidWrite);
             text = "[Error]";
             rc = OPOS_E_ILLEGAL;
             break;
@@ -907,7 +904,7 @@ HRESULT ZevereCOposPrinter::GetPropertyString(long PropIndex, BSTR* pString) {
         BSTR result = BstrFromAnsi(text);
         SysFreeString(*pString);
         *pString = result;
-        Data("    | String: " + NameControlCharacters(text));
+        kLog.Data("    | String: " + NameControlCharacters(text));
         return rc;
     });
 }
@@ -917,12 +914,12 @@ HRESULT ZevereCOposPrinter::SetPropertyString(long PropIndex, BSTR String) {
     ResultCodeExtended = 0;
     return zvcom::OposCallTraced(kSource, "SetPropertyString", "", ResultCode, nullptr, [&]() -> long {
         const std::string text = AnsiFromBstr(String);
-        Data("    | PropIndex: " + NumToString(PropIndex));
-        Data("    | String: " + text);
+        kLog.Data("    | PropIndex: " + NumToString(PropIndex));
+        kLog.Data("    | String: " + text);
         switch (PropIndex) {
         case 1008011: m_pageModeArea = text; return OPOS_SUCCESS;
         case 1008012: m_pageModePrintArea = text; return OPOS_SUCCESS;
-        default: Warn(kInvalidWrite); return OPOS_E_ILLEGAL;
+        default: kLog.Warn(kInvalidWrite); return OPOS_E_ILLEGAL;
         }
     }, " SetPropertyString");
 }
@@ -953,11 +950,11 @@ int ZevereCOposPrinter::AppendPrintPrefix(Cmd& commands, bool sendNow) const {
 
 long ZevereCOposPrinter::ReadyToPrint(const char* disabledLine) {
     if (!QueryPrinterStatus()) {
-        Data("<<< QueryPrinterStatus Fail");
+        kLog.Data("<<< QueryPrinterStatus Fail");
         return OPOS_E_DISABLED;
     }
     if (CoverOpen != 0 || RecEmpty != 0) {
-        Data(disabledLine);
+        kLog.Data(disabledLine);
         return OPOS_E_DISABLED;
     }
     return OPOS_SUCCESS;
@@ -966,7 +963,7 @@ long ZevereCOposPrinter::ReadyToPrint(const char* disabledLine) {
 void ZevereCOposPrinter::SignalOutputComplete() { SendMessageW(m_hWnd, WM_SO_OUTPUTCOMPLETE, 0, 0); }
 
 long ZevereCOposPrinter::SendFailed(const char* method, int transportCode) {
-    Log(LOG_CRITICAL, std::string("Error: ") + method + ": send failed, transport code " + NumToString(transportCode));
+    kLog.Critical(std::string("Error: ") + method + ": send failed, transport code " + NumToString(transportCode));
     return OPOS_E_FAILURE;
 }
 
