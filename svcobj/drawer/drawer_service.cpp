@@ -10,7 +10,7 @@
 #include "svcobj/foundation/opos_properties.h"
 #include "svcobj/printer/binary_conversion.h"
 #include "svcobj/printer/cmd.h"
-#include "svcobj/transport/direct_connection.h"
+#include "svcobj/printer/printer_status.h"
 
 namespace {
 
@@ -21,8 +21,6 @@ const char* const kServiceObjectDescription = "ZV OPOS Service Object";
 const char* const kClaimMutexName = "VantelixOposCashDrawer";
 const wchar_t kWindowClass[] = L"ZVCashDrawerWindow";
 const wchar_t kWindowText[] = L"CCashDrawerWindow";
-constexpr long kStateClosed = 1;  // OPOS_S_CLOSED
-constexpr long kStateIdle = 2;    // OPOS_S_IDLE
 const char* const kInvalidProperty = "Warning: Invalid property number specified.";
 
 constexpr std::uint32_t kBinaryConversionBits = DEVFLAG_BC_NONE | DEVFLAG_BC_NIBBLE | DEVFLAG_BC_DECIMAL;
@@ -44,27 +42,6 @@ std::string Hex(const std::string& bytes) {
     return out;
 }
 
-// The window class lives as long as the module: svcobj.dll stays loaded
-// once COM has handed out an object.
-bool RegisterWindowClass(HINSTANCE module, WNDPROC procedure) {
-    static const bool registered = [&] {
-        WNDCLASSEXW wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = procedure;
-        wc.hInstance = module;
-        wc.lpszClassName = kWindowClass;
-        return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-    }();
-    return registered;
-}
-
-HINSTANCE ThisModule() {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&ThisModule), &module);
-    return module;
-}
-
 }  // namespace
 
 CCashDrawer::CCashDrawer() {
@@ -75,44 +52,27 @@ CCashDrawer::CCashDrawer() {
 CCashDrawer::~CCashDrawer() {
     // Nothing may be delivered into the object while its parts go away.
     m_eventQueue.Stop(CEventQueue::kStopTimeoutMs);
-    if (m_window != nullptr) {
-        KillTimer(m_window, kPollTimer);
-        KillTimer(m_window, kSecondTimer);
-        SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
-        DestroyWindow(m_window);
-    }
+    m_window.Destroy();
     if (m_hClaimMutex != nullptr) {
         if (HasFlag(DEVFLAG_CLAIMED)) ReleaseMutex(m_hClaimMutex);
         CloseHandle(m_hClaimMutex);
     }
 }
 
-HRESULT CCashDrawer::FinalConstruct() {
-    const HINSTANCE module = ThisModule();
-    if (!RegisterWindowClass(module, WindowProc)) return HRESULT_FROM_WIN32(GetLastError());
-    m_window = CreateWindowExW(0, kWindowClass, kWindowText, WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, module,
-                               nullptr);
-    if (m_window == nullptr) {
-        const DWORD error = GetLastError();
-        return error != 0 ? HRESULT_FROM_WIN32(error) : E_FAIL;
-    }
-    SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    return S_OK;
-}
+HRESULT CCashDrawer::FinalConstruct() { return m_window.Create(kWindowClass, kWindowText, this); }
 
-LRESULT CALLBACK CCashDrawer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<CCashDrawer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self != nullptr && message == WM_TIMER && (wParam == kPollTimer || wParam == kSecondTimer)) {
+bool CCashDrawer::OnWindowMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+    result = 0;
+    if (message == WM_TIMER && (wParam == kPollTimer || wParam == kSecondTimer)) {
         try {
-            self->OnReadTimeout(wParam);
+            OnReadTimeout(wParam);
         } catch (...) {
             // A tick never ends the message loop; the next one tries again.
         }
-        return 0;
+        return true;
     }
     // The drawer queues no data or error events; their messages need no work.
-    if (message == WM_SO_DATA || message == WM_SO_ERROR) return 0;
-    return DefWindowProcW(window, message, wParam, lParam);
+    return message == WM_SO_DATA || message == WM_SO_ERROR;
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -144,7 +104,7 @@ HRESULT CCashDrawer::OpenService(BSTR DeviceClass, BSTR DeviceName, IDispatch* p
         }
         m_eventSink.BindSink(pDispatch);
         m_flags = DEVFLAG_OPEN | DEVFLAG_BC_NONE;
-        State = kStateIdle;
+        State = OPOS_S_IDLE;
         m_drawerOpened = false;
         m_previousStatus = 0;
         m_checkHealthText.clear();
@@ -206,7 +166,7 @@ HRESULT CCashDrawer::CloseService(long* pRC) {
         if (m_hClaimMutex != nullptr) CloseHandle(m_hClaimMutex);
         m_hClaimMutex = nullptr;
         m_flags.fetch_and(~DEVFLAG_OPEN);
-        State = kStateClosed;
+        State = OPOS_S_CLOSED;
         return OPOS_SUCCESS;
     });
 }
@@ -222,17 +182,17 @@ void CCashDrawer::DeviceEnable(bool enable) {
         m_flags.fetch_or(DEVFLAG_ENABLED);
         // Nothing goes out while a freeze holds it.
         m_eventQueue.SetEnabledEvents(EnabledEventsForFlags(m_flags.load()));
-        if (m_window != nullptr) {
-            SetTimer(m_window, kPollTimer, kTimerPeriodMs, nullptr);
-            SetTimer(m_window, kSecondTimer, kTimerPeriodMs, nullptr);
+        if (m_window.Handle() != nullptr) {
+            SetTimer(m_window.Handle(), kPollTimer, kTimerPeriodMs, nullptr);
+            SetTimer(m_window.Handle(), kSecondTimer, kTimerPeriodMs, nullptr);
         }
     } else if (!enable && enabled) {
         m_eventQueue.SetAllowableEvents(0);
         m_flags.fetch_and(~DEVFLAG_ENABLED);
         m_eventQueue.SetEnabledEvents(0);
-        if (m_window != nullptr) {
-            KillTimer(m_window, kPollTimer);
-            KillTimer(m_window, kSecondTimer);
+        if (m_window.Handle() != nullptr) {
+            KillTimer(m_window.Handle(), kPollTimer);
+            KillTimer(m_window.Handle(), kSecondTimer);
         }
         kLog.Data("    | Waiting for device to be claimed by other applications...");
     }
@@ -268,7 +228,7 @@ void CCashDrawer::OnReadTimeout(UINT_PTR timer) {
             command.RequestPrinterStatus();
             unsigned char answer[2] = {0, 0};
             unsigned int length = 1;
-            const int rc = ZV_QueryCmd(command.Data(), command.Length(), answer, &length);
+            const int rc = QueryChannel(command, answer, &length);
             dumpCmd(command.Data(), static_cast<size_t>(command.Length()));
             // A failed or empty answer is skipped; the next tick asks again.
             if (rc == 0 && length >= 1) {
@@ -291,21 +251,17 @@ void CCashDrawer::ProcessCommData(std::string& bytes) {
     try {
         kLog.Data("    | ProcessCommData: " + Hex(bytes));
         kLog.Data("    | m_ZVPrinterStatus: " + NumToString(static_cast<int>(previous)));
-        // Bit 0x04 set: the kick connector reads closed. A previous byte of 0
-        // (after enabling or OpenDrawer) counts as a change either way.
-        if (current != previous) {
-            const bool wasClosed = (previous & 0x04) != 0 || previous == 0;
-            const bool wasOpen = (previous & 0x04) == 0;
-            const bool isClosed = (current & 0x04) != 0;
-            if (wasClosed && !isClosed) {
-                m_drawerOpened = true;
-                QueueStatusUpdate(CASH_SUE_DRAWEROPEN);
-                kLog.Data("CASH_SUE_DRAWEROPEN");
-            } else if (wasOpen && isClosed) {
-                m_drawerOpened = false;
-                QueueStatusUpdate(CASH_SUE_DRAWERCLOSED);
-                kLog.Data("CASH_SUE_DRAWERCLOSED");
-            }
+        // A previous byte of 0 (after enabling or OpenDrawer) counts as a
+        // change either way.
+        const int change = PrinterStatusDecoder::DrawerChange(previous, current);
+        if (change == 1) {
+            m_drawerOpened = true;
+            QueueStatusUpdate(CASH_SUE_DRAWEROPEN);
+            kLog.Data("CASH_SUE_DRAWEROPEN");
+        } else if (change == 0) {
+            m_drawerOpened = false;
+            QueueStatusUpdate(CASH_SUE_DRAWERCLOSED);
+            kLog.Data("CASH_SUE_DRAWERCLOSED");
         }
     } catch (const OposQueueError& error) {
         kLog.Critical(std::string("ProcessCommData: qErr ") + error.what());
@@ -456,7 +412,7 @@ HRESULT CCashDrawer::GetPropertyNumber(long PropIndex, long* pNumber) {
             break;
         case PIDX_DataCount: value = m_eventQueue.GetEventCount(EVENT_DATA); break;
         case PIDX_PowerNotify: value = m_powerNotify; break;
-        case PIDX_PowerState: value = 2000; break;  // OPOS_PS_UNKNOWN
+        case PIDX_PowerState: value = OPOS_PS_UNKNOWN; break;
         case PIDX_CapPowerReporting: value = 0; break;
         case PIDX_CapStatisticsReporting: value = 1; break;
         case PIDX_CapUpdateStatistics: value = 0; break;

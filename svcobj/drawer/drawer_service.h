@@ -12,6 +12,7 @@
 
 #include "svcobj/com/com_object.h"
 #include "svcobj/com/dispatch_guard.h"
+#include "svcobj/com/hidden_window.h"
 #include "svcobj/com/svcobj_h.h"
 #include "svcobj/foundation/comm_arbiter.h"
 #include "svcobj/foundation/device.h"
@@ -23,7 +24,8 @@ constexpr int CASH_SUE_DRAWEROPEN = 1;
 class CCashDrawer : public zvcom::DispatchObject<ICCashDrawer, &IID_ICCashDrawer>,
                     public CDevice,
                     public CEventTarget,
-                    public CCommData {
+                    public CCommData,
+                    public CWindowTarget {
 public:
     // 1.8.003: the Control Object then expects the first 16 method names.
     static constexpr long kServiceObjectVersion = 1008003;
@@ -73,14 +75,14 @@ private:
         ResultCode = rc;
         return hr;
     }
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    bool OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
     void DeviceEnable(bool enable);
     void QueueStatusUpdate(int status);
     void HandleStatusUpdateEvent(const OposEvent& event);
     bool HasFlag(std::uint32_t flag) const { return (m_flags.load() & flag) != 0; }
 
-    HWND m_window = nullptr;
+    CHiddenWindow m_window;
     long m_openResult = 0;
     long m_powerNotify = 0;
     std::string m_uses;        // logical device name of the printer

@@ -31,7 +31,7 @@ CDevice::~CDevice() {
     // The queue must not deliver into a half-destroyed object.
     m_eventQueue.Stop(CEventQueue::kStopTimeoutMs);
     // The channel belongs to the process; the next send re-opens it.
-    ZV_ComClose();
+    CloseChannel();
 }
 
 int CDevice::CreateReportChannel() {
@@ -92,6 +92,17 @@ int CDevice::SendCommands(const Cmd& command) {
     dumpCmd(command);
     return ZV_SendCmd(command.Data(), command.Length());
 }
+
+int CDevice::QueryChannel(const std::uint8_t* request, int requestLength, std::uint8_t* answer,
+                          unsigned int* answerLength) {
+    return ZV_QueryCmd(request, requestLength, answer, answerLength);
+}
+
+int CDevice::QueryChannel(const Cmd& request, std::uint8_t* answer, unsigned int* answerLength) {
+    return QueryChannel(request.Data(), request.Length(), answer, answerLength);
+}
+
+void CDevice::CloseChannel() { ZV_ComClose(); }
 
 int CDevice::ReadNumber(const CServiceRegistry& registry, const std::string& valueName, bool shared) {
     try {

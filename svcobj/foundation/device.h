@@ -11,6 +11,7 @@
 #include "svcobj/foundation/device_flags.h"
 #include "svcobj/foundation/event_queue.h"
 #include "svcobj/foundation/event_sink.h"
+#include "svcobj/foundation/opos_codes.h"
 
 class CServiceRegistry;
 class Cmd;
@@ -73,8 +74,8 @@ public:
     // Common OPOS state. Words the delivery thread writes too (an event
     // handler disables data events, an error event sets State) are atomic.
     std::atomic<std::uint32_t> m_flags{0};
-    std::atomic<long> State{1};         // OPOS_S_CLOSED
-    std::atomic<long> ResultCode{101};  // OPOS_E_CLOSED
+    std::atomic<long> State{OPOS_S_CLOSED};
+    std::atomic<long> ResultCode{OPOS_E_CLOSED};
     std::atomic<long> ResultCodeExtended{0};
 
     CEventQueue m_eventQueue;
@@ -88,6 +89,14 @@ public:
     // The caller clears the buffer afterwards.
     int SendCommands();
     int SendCommands(const Cmd& command);
+    // Sends a request and reads up to *answerLength bytes of the answer
+    // (set to what came); the transport's code. Nothing is logged: the
+    // callers dump what they asked for where it tells the story.
+    int QueryChannel(const std::uint8_t* request, int requestLength, std::uint8_t* answer,
+                     unsigned int* answerLength);
+    int QueryChannel(const Cmd& request, std::uint8_t* answer, unsigned int* answerLength);
+    // Closes the process-wide channel; the next send re-opens it.
+    static void CloseChannel();
 
     // Pending commands of the print methods; held while a deferred mode is on.
     std::unique_ptr<EscCmd> m_pCmd;

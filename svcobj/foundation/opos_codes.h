@@ -18,3 +18,12 @@ constexpr long OPOS_E_BUSY = 113;
 constexpr long OPOS_E_EXTENDED = 114;
 
 constexpr long OPOS_ORS_CONFIG = 403;
+
+// State
+constexpr long OPOS_S_CLOSED = 1;
+constexpr long OPOS_S_IDLE = 2;
+constexpr long OPOS_S_BUSY = 3;
+constexpr long OPOS_S_ERROR = 4;
+
+// PowerState
+constexpr long OPOS_PS_UNKNOWN = 2000;

@@ -34,6 +34,9 @@ constexpr long PTR_MM_TWIPS = 2;
 constexpr long PTR_MM_ENGLISH = 3;
 constexpr long PTR_MM_METRIC = 4;
 
+// Cartridge states
+constexpr long PTR_CART_UNKNOWN = 0x10000000;
+
 // CutPaper
 constexpr long PTR_CP_FULLCUT = 100;
 

@@ -17,10 +17,7 @@
 #include "svcobj/printer/config_packet.h"
 #include "svcobj/printer/opos_ptr.h"
 #include "svcobj/printer/stored_bitmaps.h"
-#include "svcobj/transport/direct_connection.h"
 #include "svcobj/transport/discovery.h"
-
-extern HINSTANCE g_hModule;
 
 namespace {
 
@@ -76,7 +73,7 @@ const ZevereCOposPrinter::NumberProperty* ZevereCOposPrinter::FindNumberProperty
                  kLog.Warn("Warning: The device must be claimed before it can be enabled.");
                  return OPOS_E_NOTCLAIMED;
              }
-             KillTimer(p.m_hWnd, kReconnectTimer);
+             KillTimer(p.m_window.Handle(), kReconnectTimer);
              p.DeviceEnable(n != 0);
              return p.ResultCode.load();
          }},
@@ -126,7 +123,7 @@ const ZevereCOposPrinter::NumberProperty* ZevereCOposPrinter::FindNumberProperty
              if (n == 0 || n == 1) p.PowerNotify = n;
              return OPOS_SUCCESS;
          }},
-        {PIDX_PowerState, "PowerState", R::None, nullptr, nullptr, [](P&) -> long { return 2000; }, nullptr},
+        {PIDX_PowerState, "PowerState", R::None, nullptr, nullptr, [](P&) -> long { return OPOS_PS_UNKNOWN; }, nullptr},
         {PIDX_CapPowerReporting, "CapPowerReporting", R::None, nullptr, nullptr, [](P&) -> long { return 0; },
          nullptr},
         {PIDX_CapStatisticsReporting, "CapStatisticsReporting", R::None, nullptr, nullptr,
@@ -201,9 +198,9 @@ const ZevereCOposPrinter::NumberProperty* ZevereCOposPrinter::FindNumberProperty
         {PIDXPtr_PageModeStation, "PageModeStation", R::None, nullptr, nullptr,
          [](P& p) -> long { return p.PageModeStation; },
          [](P& p, long n) -> long {
-             if (n == 2 || n == 4) {  // PTR_S_RECEIPT, PTR_S_SLIP
+             if (n == PTR_S_RECEIPT || n == PTR_S_SLIP) {
                  p.PageModeStation = n;
-                 if (p.PageModePrintDirection == 0) p.PageModePrintDirection = 1;  // PTR_PD_LEFT_TO_RIGHT
+                 if (p.PageModePrintDirection == 0) p.PageModePrintDirection = PTR_PD_LEFT_TO_RIGHT;
              } else {
                  p.PageModeStation = 0;
              }
@@ -265,12 +262,12 @@ const char* ZevereCOposPrinter::NumberPropertyName(long index) {
 }
 
 long ZevereCOposPrinter::RecLineWidthInMapMode() const {
-    if (MapMode == 1) return RecLineWidth;  // PTR_MM_DOTS
+    if (MapMode == PTR_MM_DOTS) return RecLineWidth;
     const double millimetres = RecLineWidth * 0.125;
     switch (MapMode) {
-    case 2: return static_cast<long>(millimetres / 25.4 * 1440);  // PTR_MM_TWIPS
-    case 3: return static_cast<long>(millimetres / 25.4 * 1000);  // PTR_MM_ENGLISH
-    default: return static_cast<long>(millimetres * 100);         // PTR_MM_METRIC and anything else
+    case PTR_MM_TWIPS: return static_cast<long>(millimetres / 25.4 * 1440);
+    case PTR_MM_ENGLISH: return static_cast<long>(millimetres / 25.4 * 1000);
+    default: return static_cast<long>(millimetres * 100);  // PTR_MM_METRIC and anything else
     }
 }
 
@@ -283,7 +280,7 @@ long ZevereCOposPrinter::SendCharacterSet(long characterSet) {
     // receive time-out on every write.
     unsigned char answer[14] = {};
     unsigned int answerLength = 1;
-    ZV_QueryCmd(packet.data(), static_cast<int>(packet.size()), answer, &answerLength);
+    QueryChannel(packet.data(), static_cast<int>(packet.size()), answer, &answerLength);
     g_fileLog.Log(LOG_WARNINGS, "ZVCOposPrinter", "PIDXPtr_CharacterSet." + NumToString(characterSet));
     return OPOS_SUCCESS;
 }
@@ -300,12 +297,7 @@ ZevereCOposPrinter::ZevereCOposPrinter() {
 ZevereCOposPrinter::~ZevereCOposPrinter() {
     // Nothing may be delivered into the parts that go first.
     m_eventQueue.Stop(CEventQueue::kStopTimeoutMs);
-    if (m_hWnd != nullptr) {
-        KillTimer(m_hWnd, kStatusPollTimer);
-        KillTimer(m_hWnd, kTraceTimer);
-        SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
-        DestroyWindow(m_hWnd);
-    }
+    m_window.Destroy();
     // Released without ReleaseDevice: the drawer object must not go on
     // waiting for a poll that has stopped.
     if (HasFlag(m_flags, DEVFLAG_ENABLED)) g_printerStatus.printerEnabled = 0;
@@ -317,71 +309,35 @@ ZevereCOposPrinter::~ZevereCOposPrinter() {
     m_eventSink.BindSink(nullptr);
 }
 
-HRESULT ZevereCOposPrinter::FinalConstruct() {
-    HINSTANCE instance = g_hModule != nullptr ? g_hModule : GetModuleHandleW(nullptr);
-    // A class left registered by an earlier load of this DLL points into
-    // the old mapping: register it again with our own procedure.
-    WNDCLASSEXW existing = {};
-    existing.cbSize = sizeof existing;
-    if (GetClassInfoExW(instance, kWindowClass, &existing) && existing.lpfnWndProc != WindowProc) {
-        UnregisterClassW(kWindowClass, instance);
-    }
-    WNDCLASSEXW wc = {};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = WindowProc;
-    wc.hInstance = instance;
-    wc.lpszClassName = kWindowClass;
-    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-        const DWORD error = GetLastError();
-        return error > 0 ? HRESULT_FROM_WIN32(error) : static_cast<HRESULT>(error);
-    }
-    m_hWnd = CreateWindowExW(0, kWindowClass, L"CPrinterWindow", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
-                             instance, this);
-    if (m_hWnd == nullptr) {
-        const DWORD error = GetLastError();
-        return static_cast<long>(error) > 0 ? HRESULT_FROM_WIN32(error) : static_cast<HRESULT>(error);
-    }
-    return S_OK;
-}
+HRESULT ZevereCOposPrinter::FinalConstruct() { return m_window.Create(kWindowClass, L"CPrinterWindow", this); }
 
-LRESULT CALLBACK ZevereCOposPrinter::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-        return DefWindowProcW(window, message, wParam, lParam);
+bool ZevereCOposPrinter::OnWindowMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+    result = 0;
+    switch (message) {
+    case WM_TIMER:
+        result = OnReconnectTimeout(message, wParam);
+        return true;
+    case WM_SO_DATA: {
+        std::lock_guard<std::mutex> lock(m_eventLock);
+        try {
+            m_eventSink.FireDataEvent(static_cast<int>(wParam));
+        } catch (const ZVError& error) {
+            kLog.Critical(std::string("Error: ") + error.what());
+        }
+        return true;
     }
-    auto* self = reinterpret_cast<ZevereCOposPrinter*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-    try {
-        switch (message) {
-        case WM_TIMER:
-            return self->OnReconnectTimeout(message, wParam);
-        case WM_SO_DATA: {
-            std::lock_guard<std::mutex> lock(self->m_eventLock);
-            try {
-                self->m_eventSink.FireDataEvent(static_cast<int>(wParam));
-            } catch (const ZVError& error) {
-                kLog.Critical(std::string("Error: ") + error.what());
-            }
-            return 0;
-        }
-        case WM_SO_ERROR: {
-            std::lock_guard<std::mutex> lock(self->m_eventLock);
-            self->ErrorLevel = 1;  // PTR_EL_NONE
-            self->m_errorString.clear();
-            return 0;
-        }
-        case WM_SO_OUTPUTCOMPLETE:
-            self->OnOutputComplete();
-            return 0;
-        default:
-            break;
-        }
-    } catch (...) {
-        // Nothing may unwind through the window procedure.
-        return 0;
+    case WM_SO_ERROR: {
+        std::lock_guard<std::mutex> lock(m_eventLock);
+        ErrorLevel = PTR_EL_NONE;
+        m_errorString.clear();
+        return true;
     }
-    return DefWindowProcW(window, message, wParam, lParam);
+    case WM_SO_OUTPUTCOMPLETE:
+        OnOutputComplete();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void ZevereCOposPrinter::OnOutputComplete() {
@@ -417,12 +373,12 @@ void ZevereCOposPrinter::ProcessEvent(const OposEvent& event) {
 
 void ZevereCOposPrinter::HandleDataEvent() {
     DataEventEnable(false);
-    SendMessageW(m_hWnd, WM_SO_DATA, 0, 0);
+    SendMessageW(m_window.Handle(), WM_SO_DATA, 0, 0);
 }
 
 void ZevereCOposPrinter::HandleErrorEvent(const OposEvent& event) {
-    State = 4;  // OPOS_S_ERROR
-    SendMessageW(m_hWnd, WM_SO_ERROR, reinterpret_cast<WPARAM>(&event), 0);
+    State = OPOS_S_ERROR;
+    SendMessageW(m_window.Handle(), WM_SO_ERROR, reinterpret_cast<WPARAM>(&event), 0);
 }
 
 void ZevereCOposPrinter::HandleStatusUpdateEvent(const OposEvent& event) {
@@ -455,7 +411,7 @@ bool ZevereCOposPrinter::QueryPrinterStatus() {
     request.RequestOfflineStatus();
     unsigned char answer[3] = {0, 0, 0};
     unsigned int answerLength = 2;
-    const int rc = ZV_QueryCmd(request.Data(), request.Length(), answer, &answerLength);
+    const int rc = QueryChannel(request, answer, &answerLength);
     if (rc != 0) {
         kLog.Trace("OfflineStatusCmd fail: " + NumToString(rc));
         return false;
@@ -547,8 +503,8 @@ void ZevereCOposPrinter::DeviceEnable(bool enable) {
         if (DeviceCommEnable(true)) {
             m_flags.fetch_or(DEVFLAG_ENABLED);
             g_printerStatus.printerEnabled = 1;
-            SetTimer(m_hWnd, kStatusPollTimer, 500, nullptr);
-            SetTimer(m_hWnd, kTraceTimer, 1000, nullptr);
+            SetTimer(m_window.Handle(), kStatusPollTimer, 500, nullptr);
+            SetTimer(m_window.Handle(), kTraceTimer, 1000, nullptr);
         } else {
             ResultCode = OPOS_E_FAILURE;
             m_eventQueue.SetAllowableEvents(0);
@@ -557,8 +513,8 @@ void ZevereCOposPrinter::DeviceEnable(bool enable) {
     } else if (!enable && enabled) {
         m_eventQueue.SetAllowableEvents(0);
         if (DeviceCommEnable(false)) m_flags.fetch_and(~DEVFLAG_ENABLED);
-        KillTimer(m_hWnd, kStatusPollTimer);
-        KillTimer(m_hWnd, kTraceTimer);
+        KillTimer(m_window.Handle(), kStatusPollTimer);
+        KillTimer(m_window.Handle(), kTraceTimer);
         kLog.Data("    | Waiting for device to be claimed by other applications...");
         SleepMs(1000);
     }
@@ -617,7 +573,7 @@ HRESULT ZevereCOposPrinter::OpenService(BSTR DeviceClass, BSTR DeviceName, IDisp
         // No rotation or page-mode state carries over from an earlier session.
         m_rotation = RotationState{};
         m_pageModeControl = PTR_PM_NORMAL;
-        State = 2;  // OPOS_S_IDLE
+        State = OPOS_S_IDLE;
         m_openResult = OPOS_SUCCESS;
         return OPOS_SUCCESS;
     });
@@ -639,7 +595,7 @@ void ZevereCOposPrinter::SetPropertyDefaults() {
     RecSidewaysMaxLines = 0;
     ErrorLevel = 1;
     RotateSpecial = 1;
-    JrnCartridgeState = 0x10000000;  // PTR_CART_UNKNOWN
+    JrnCartridgeState = PTR_CART_UNKNOWN;
     SlpCurrentCartridge = 0;
     MapCharacterSet = 1;
     PageModeHorizontalPosition = 0;
@@ -705,7 +661,7 @@ long ZevereCOposPrinter::ReleaseClaim() {
     kLog.Data("    | Mutex:   " + NumToString(reinterpret_cast<std::uintptr_t>(m_hClaimMutex)));
     long rc = OPOS_SUCCESS;
     if (HasFlag(m_flags, DEVFLAG_CLAIMED)) {
-        KillTimer(m_hWnd, kReconnectTimer);
+        KillTimer(m_window.Handle(), kReconnectTimer);
         if (HasFlag(m_flags, DEVFLAG_ENABLED)) DeviceEnable(false);
         m_eventQueue.SetAllowableEvents(0);
         m_eventQueue.ClearEvents();
@@ -717,7 +673,7 @@ long ZevereCOposPrinter::ReleaseClaim() {
         kLog.Warn("Warning: ReleaseDevice: Cannot release a device that has not been claimed.");
         rc = OPOS_E_NOTCLAIMED;
     }
-    ZV_ComClose();
+    CloseChannel();
     g_printerStatus.printerEnabled = 0;
     g_printerStatus.drawerState = 0;
     return rc;
@@ -734,10 +690,10 @@ HRESULT ZevereCOposPrinter::CloseService(long* pRC) {
             if (m_hClaimMutex != nullptr) CloseHandle(m_hClaimMutex);
             m_hClaimMutex = nullptr;
             m_flags.fetch_and(~DEVFLAG_OPEN);
-            State = 1;  // OPOS_S_CLOSED
+            State = OPOS_S_CLOSED;
         }
         g_storedBitmaps.Clear();
-        ZV_ComClose();
+        CloseChannel();
         g_printerStatus.printerEnabled = 0;
         g_printerStatus.drawerState = 0;
         m_eventSink.BindSink(nullptr);
@@ -960,7 +916,7 @@ long ZevereCOposPrinter::ReadyToPrint(const char* disabledLine) {
     return OPOS_SUCCESS;
 }
 
-void ZevereCOposPrinter::SignalOutputComplete() { SendMessageW(m_hWnd, WM_SO_OUTPUTCOMPLETE, 0, 0); }
+void ZevereCOposPrinter::SignalOutputComplete() { SendMessageW(m_window.Handle(), WM_SO_OUTPUTCOMPLETE, 0, 0); }
 
 long ZevereCOposPrinter::SendFailed(const char* method, int transportCode) {
     kLog.Critical(std::string("Error: ") + method + ": send failed, transport code " + NumToString(transportCode));

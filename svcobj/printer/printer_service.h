@@ -11,10 +11,12 @@
 
 #include "svcobj/com/com_object.h"
 #include "svcobj/com/dispatch_guard.h"
+#include "svcobj/com/hidden_window.h"
 #include "svcobj/com/svcobj_h.h"
 #include "svcobj/foundation/comm_arbiter.h"
 #include "svcobj/foundation/device.h"
 #include "svcobj/printer/opos_data_parser.h"
+#include "svcobj/printer/opos_ptr.h"
 #include "svcobj/printer/output_mode.h"
 #include "svcobj/printer/printer_status.h"
 #include "svcobj/printer/rotation.h"
@@ -23,7 +25,8 @@
 class ZevereCOposPrinter : public CDevice,
                            public zvcom::DispatchObject<IOposPrinter, &IID_IOposPrinter>,
                            public CCommData,
-                           public CEventTarget {
+                           public CEventTarget,
+                           public CWindowTarget {
 public:
     // 1.14.001: the Control Object then expects all 38 method names.
     static constexpr long kServiceObjectVersion = 1014001;
@@ -93,7 +96,7 @@ public:
     // Text of a method argument: ANSI code page, then BinaryConversion.
     std::string InputText(BSTR text) const;
 
-    HWND WindowHandle() const { return m_hWnd; }
+    HWND WindowHandle() const { return m_window.Handle(); }
     int m_outputMode = 0;  // output_mode.h bits; any set bit defers output
 
     // Shared by the print methods (printer_output.cpp, printer_graphics.cpp).
@@ -133,7 +136,7 @@ private:
     static const NumberProperty* FindNumberProperty(long index);
     static const char* NumberPropertyName(long index);
 
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    bool OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     LRESULT OnReconnectTimeout(UINT message, UINT_PTR timerId);
     void OnOutputComplete();
 
@@ -149,7 +152,7 @@ private:
     long RecLineWidthInMapMode() const;
     long SendCharacterSet(long characterSet);
 
-    HWND m_hWnd = nullptr;
+    CHiddenWindow m_window;
     std::mutex m_enableLock;
     std::mutex m_eventLock;
     std::mutex m_outputCompleteLock;
@@ -178,7 +181,7 @@ private:
     long RecSidewaysMaxLines = 0;
     long ErrorLevel = 1;
     long RotateSpecial = 1;
-    long JrnCartridgeState = 0x10000000;
+    long JrnCartridgeState = PTR_CART_UNKNOWN;
     long SlpCurrentCartridge = 0;
     long MapCharacterSet = 1;
     long PageModeHorizontalPosition = 0;

@@ -8,6 +8,13 @@ bool Cleared(std::int32_t previous, std::int32_t now, int bit) {
 bool Raised(std::int32_t previous, std::int32_t now, int bit) { return !(previous & bit) && (now & bit); }
 }  // namespace
 
+int PrinterStatusDecoder::DrawerChange(std::int32_t previous, std::int32_t current) {
+    if (current == previous) return -1;
+    if (Cleared(previous, current, STATUS_DRAWER_CLOSED_BIT)) return 1;
+    if (Raised(previous, current, STATUS_DRAWER_CLOSED_BIT)) return 0;
+    return -1;
+}
+
 std::vector<StatusChange> PrinterStatusDecoder::Decode(const std::string& answer) {
     std::vector<StatusChange> changes;
     if (answer.size() < 2) return changes;
@@ -26,11 +33,8 @@ std::vector<StatusChange> PrinterStatusDecoder::Decode(const std::string& answer
         else if (Cleared(paper, s1, STATUS_PAPER_END_BIT))
             changes.push_back({StatusChange::Paper, 0, PTR_SUE_REC_PAPEROK});
     }
-    const std::int32_t printer = m_previous[0];
-    if (s0 != printer) {
-        if (Cleared(printer, s0, STATUS_DRAWER_CLOSED_BIT)) changes.push_back({StatusChange::Drawer, 1, 0});
-        else if (Raised(printer, s0, STATUS_DRAWER_CLOSED_BIT)) changes.push_back({StatusChange::Drawer, 0, 0});
-    }
+    const int drawer = DrawerChange(m_previous[0], s0);
+    if (drawer >= 0) changes.push_back({StatusChange::Drawer, drawer, 0});
     m_previous[0] = s0;
     m_previous[1] = s1;
     m_previous[2] = s0;

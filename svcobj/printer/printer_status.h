@@ -27,6 +27,9 @@ public:
     // paper, drawer). Fewer than two bytes: none, and nothing is stored.
     // Otherwise the answer becomes the previous one.
     std::vector<StatusChange> Decode(const std::string& answer);
+    // The drawer's part of two successive first bytes: 1 it opened, 0 it
+    // closed, -1 no change. The cash drawer decodes its own polls with it.
+    static int DrawerChange(std::int32_t previous, std::int32_t current);
     void Reset() { m_previous[0] = m_previous[1] = m_previous[2] = m_previous[3] = 0; }
     // The four stored values: printer status, offline status (cover),
     // printer status again, offline status (paper).
