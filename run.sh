@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Entry point: ./run.sh setup | build | test | demo | bench | fuzz
+# Entry point: ./run.sh setup | build | test | demo | bench | wine-ctest
 # Every subcommand installs what it needs first, so each works on a fresh machine.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"

@@ -10,8 +10,8 @@
 
 #include "svcobj/printer/bitmap_print.h"
 #include "svcobj/printer/bmp_decoder.h"
-#include "svcobj/printer/cmd.h"
-#include "svcobj/printer/opos_ptr.h"
+#include "svcobj/escpos/cmd.h"
+#include "svcobj/foundation/opos_ptr.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "svcobj/printer/cmd.h"
-#include "svcobj/printer/image_conversion.h"
+#include "svcobj/escpos/cmd.h"
+#include "svcobj/escpos/image_conversion.h"
 #include "svcobj/printer/opos_data_parser.h"
 
 namespace {

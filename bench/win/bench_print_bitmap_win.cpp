@@ -25,8 +25,8 @@
 #include "svcobj/foundation/opos_codes.h"
 #include "svcobj/printer/bitmap_file_win.h"
 #include "svcobj/printer/bitmap_print.h"
-#include "svcobj/printer/cmd.h"
-#include "svcobj/printer/opos_ptr.h"
+#include "svcobj/escpos/cmd.h"
+#include "svcobj/foundation/opos_ptr.h"
 #include "tests/support/dispatch_client.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Small exported entry points into the process log, for support tools and
 // the test suite: they let a plain program write through the same writer.
-#include "svcobj/com/exports.h"
+#include "svcobj/foundation/exports.h"
 #include "svcobj/foundation/log.h"
 
 extern "C" ZV_EXPORT void ZV_LogConfigure(int level, int location) {

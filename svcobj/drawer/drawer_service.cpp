@@ -8,9 +8,9 @@
 #include "svcobj/foundation/log.h"
 #include "svcobj/foundation/numtext.h"
 #include "svcobj/foundation/opos_properties.h"
-#include "svcobj/printer/binary_conversion.h"
-#include "svcobj/printer/cmd.h"
-#include "svcobj/printer/printer_status.h"
+#include "svcobj/escpos/binary_conversion.h"
+#include "svcobj/escpos/cmd.h"
+#include "svcobj/escpos/printer_status.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 
 #include "svcobj/com/com_object.h"
 #include "svcobj/com/dispatch_guard.h"
-#include "svcobj/com/hidden_window.h"
+#include "svcobj/service/hidden_window.h"
 #include "svcobj/com/svcobj_h.h"
 #include "svcobj/foundation/comm_arbiter.h"
-#include "svcobj/foundation/device.h"
+#include "svcobj/service/device.h"
 
 // StatusUpdate values of the CashDrawer device class.
 constexpr int CASH_SUE_DRAWERCLOSED = 0;

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "svcobj/com/exports.h"
+#include "svcobj/foundation/exports.h"
 
 class CCommData {
 public:

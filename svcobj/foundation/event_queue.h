@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "svcobj/com/exports.h"
+#include "svcobj/foundation/exports.h"
 
 enum OposEventType : int {
     EVENT_AUTO_DISABLE = -1,  // never queued: tells the target to disable the device

@@ -4,8 +4,8 @@
 // object.
 #include <string_view>
 
-#include "svcobj/com/exports.h"
-#include "svcobj/printer/cmd.h"
+#include "svcobj/foundation/exports.h"
+#include "svcobj/escpos/cmd.h"
 
 struct BarCodeRequest {
     long station = 0;

@@ -9,8 +9,8 @@
 #include "svcobj/foundation/log.h"
 #include "svcobj/foundation/opos_codes.h"
 #include "svcobj/printer/bmp_decoder.h"
-#include "svcobj/printer/gdi_bitmap.h"
-#include "svcobj/printer/opos_ptr.h"
+#include "svcobj/printer/gdi_bitmap_win.h"
+#include "svcobj/foundation/opos_ptr.h"
 
 BitmapFile::~BitmapFile() {
     if (m_bitmap != nullptr) DeleteObject(m_bitmap);

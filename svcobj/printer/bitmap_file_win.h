@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "svcobj/com/exports.h"
+#include "svcobj/foundation/exports.h"
 #include "svcobj/printer/bitmap_print.h"
 
 // A bitmap file loaded for PrintBitmap or SetBitmap, released with the object.

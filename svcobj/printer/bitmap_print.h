@@ -6,8 +6,8 @@
 #include <functional>
 #include <string_view>
 
-#include "svcobj/com/exports.h"
-#include "svcobj/printer/cmd.h"
+#include "svcobj/foundation/exports.h"
+#include "svcobj/escpos/cmd.h"
 #include "svcobj/printer/stored_bitmaps.h"
 
 // Appends the raster operation for the picture scaled to width dots; 0 or 111.

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "svcobj/com/exports.h"
-#include "svcobj/printer/pixel_view.h"
+#include "svcobj/foundation/exports.h"
+#include "svcobj/escpos/pixel_view.h"
 
 // Largest pixel buffer we decode into. A receipt picture 576 dots wide and
 // a metre long at 24 bits takes 14 MB; anything beyond 64 MB is no receipt.

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "svcobj/com/exports.h"
+#include "svcobj/foundation/exports.h"
 
 // CRC-16/MODBUS: reflected polynomial 0xA001, initial 0xFFFF, no final XOR.
 ZV_EXPORT std::uint16_t Crc16Modbus(const std::uint8_t* bytes, std::size_t length);

@@ -8,7 +8,7 @@
 #include "svcobj/foundation/log.h"
 #include "svcobj/foundation/numtext.h"
 #include "svcobj/foundation/opos_codes.h"
-#include "svcobj/printer/opos_ptr.h"
+#include "svcobj/foundation/opos_ptr.h"
 
 LogoRequestFlags g_logoRequest;
 

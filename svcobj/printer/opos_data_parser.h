@@ -5,8 +5,8 @@
 #include <functional>
 #include <string_view>
 
-#include "svcobj/com/exports.h"
-#include "svcobj/printer/cmd.h"
+#include "svcobj/foundation/exports.h"
+#include "svcobj/escpos/cmd.h"
 
 // Command bytes of a stored bitmap (ESC|#B); length 0 when the entry is empty.
 struct StoredBitmapView {

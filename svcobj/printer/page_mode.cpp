@@ -6,7 +6,7 @@
 #include "svcobj/foundation/errors.h"
 #include "svcobj/foundation/log.h"
 #include "svcobj/foundation/opos_codes.h"
-#include "svcobj/printer/opos_ptr.h"
+#include "svcobj/foundation/opos_ptr.h"
 #include "svcobj/printer/output_mode.h"
 #include "svcobj/printer/to_dots.h"
 

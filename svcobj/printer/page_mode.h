@@ -4,8 +4,8 @@
 // stay with the service object.
 #include <string_view>
 
-#include "svcobj/com/exports.h"
-#include "svcobj/printer/cmd.h"
+#include "svcobj/foundation/exports.h"
+#include "svcobj/escpos/cmd.h"
 
 // The page-mode properties as the service object holds them.
 struct PageModeSettings {

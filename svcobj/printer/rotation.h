@@ -2,8 +2,8 @@
 // Sideways printing: RotatePrint's mode changes and the page frame that a
 // sideways block is printed in. Status checks and sending stay with the
 // service object.
-#include "svcobj/com/exports.h"
-#include "svcobj/printer/cmd.h"
+#include "svcobj/foundation/exports.h"
+#include "svcobj/escpos/cmd.h"
 
 struct RotationState {
     long rotation = 0;    // last Rotation passed to RotatePrint

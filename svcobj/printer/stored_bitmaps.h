@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "svcobj/com/exports.h"
+#include "svcobj/foundation/exports.h"
 #include "svcobj/printer/opos_data_parser.h"
 
 class ZV_EXPORT StoredBitmapTable {

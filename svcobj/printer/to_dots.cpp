@@ -1,6 +1,6 @@
 #include "svcobj/printer/to_dots.h"
 
-#include "svcobj/printer/opos_ptr.h"
+#include "svcobj/foundation/opos_ptr.h"
 
 int ToDots(int mapMode, int value) {
     switch (mapMode) {

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "svcobj/com/exports.h"
+#include "svcobj/foundation/exports.h"
 #include "svcobj/transport/channel_codes.h"
 
 enum ChannelType : int {

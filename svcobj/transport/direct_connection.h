@@ -4,7 +4,7 @@
 // through the one channel they describe. Every function returns 0 or a
 // channel result code (see channel_codes.h); nothing throws. Not thread-safe:
 // one caller at a time.
-#include "svcobj/com/exports.h"
+#include "svcobj/foundation/exports.h"
 
 #if defined(_WIN32)
 #define ZV_CONN_CALL __cdecl

@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "svcobj/com/exports.h"
+#include "svcobj/foundation/exports.h"
 #include "svcobj/transport/port_text.h"
 
 // One serial port, chained into a list; free with ReleaseSSerInfo.

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "svcobj/com/exports.h"
+#include "svcobj/foundation/exports.h"
 
 #if defined(_WIN32)
 #define ZV_CDECL __cdecl

@@ -14,7 +14,7 @@
 
 #include "svcobj/foundation/errors.h"
 #include "svcobj/foundation/event_queue.h"
-#include "svcobj/foundation/event_sink.h"
+#include "svcobj/foundation/event_sink_win.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "svcobj/foundation/opos_codes.h"
 #include "svcobj/printer/bitmap_print.h"
 #include "svcobj/printer/bmp_decoder.h"
-#include "svcobj/printer/cmd.h"
-#include "svcobj/printer/opos_ptr.h"
+#include "svcobj/escpos/cmd.h"
+#include "svcobj/foundation/opos_ptr.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     DecodedBitmap picture;

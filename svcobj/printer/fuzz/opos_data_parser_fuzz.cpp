@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "svcobj/foundation/errors.h"
-#include "svcobj/printer/cmd.h"
+#include "svcobj/escpos/cmd.h"
 #include "svcobj/printer/opos_data_parser.h"
 
 namespace {

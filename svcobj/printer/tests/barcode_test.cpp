@@ -7,7 +7,7 @@
 #include "svcobj/foundation/errors.h"
 #include "svcobj/foundation/opos_codes.h"
 #include "svcobj/printer/barcode.h"
-#include "svcobj/printer/opos_ptr.h"
+#include "svcobj/foundation/opos_ptr.h"
 #include "svcobj/printer/tests/test_bytes.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "svcobj/foundation/opos_codes.h"
 #include "svcobj/printer/bitmap_file_win.h"
 #include "svcobj/printer/bitmap_print.h"
-#include "svcobj/printer/opos_ptr.h"
+#include "svcobj/foundation/opos_ptr.h"
 #include "svcobj/printer/tests/bmp_builder.h"
 #include "svcobj/printer/tests/test_bytes.h"
 

@@ -10,7 +10,7 @@
 #include "svcobj/printer/bitmap_print.h"
 #include "svcobj/printer/bmp_decoder.h"
 #include "svcobj/printer/opos_data_parser.h"
-#include "svcobj/printer/opos_ptr.h"
+#include "svcobj/foundation/opos_ptr.h"
 #include "svcobj/printer/stored_bitmaps.h"
 #include "svcobj/printer/tests/bmp_builder.h"
 #include "svcobj/printer/tests/test_bytes.h"

@@ -8,8 +8,8 @@
 
 #include "svcobj/foundation/errors.h"
 #include "svcobj/foundation/opos_codes.h"
-#include "svcobj/printer/cmd.h"
-#include "svcobj/printer/opos_ptr.h"
+#include "svcobj/escpos/cmd.h"
+#include "svcobj/foundation/opos_ptr.h"
 #include "svcobj/printer/tests/test_bytes.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "svcobj/foundation/opos_codes.h"
-#include "svcobj/printer/cmd.h"
-#include "svcobj/printer/gdi_bitmap.h"
+#include "svcobj/escpos/cmd.h"
+#include "svcobj/printer/gdi_bitmap_win.h"
 #include "svcobj/printer/tests/test_bytes.h"
 
 namespace {

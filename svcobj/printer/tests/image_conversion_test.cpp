@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "svcobj/printer/image_conversion.h"
+#include "svcobj/escpos/image_conversion.h"
 
 namespace {
 

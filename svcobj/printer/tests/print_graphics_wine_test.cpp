@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "svcobj/com/tests/com_test_support.h"
-#include "svcobj/printer/image_conversion.h"
+#include "svcobj/escpos/image_conversion.h"
 #include "svcobj/transport/direct_connection.h"
 #include "svcobj/printer/stored_bitmaps.h"
 #include "svcobj/printer/tests/bmp_builder.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "svcobj/com/tests/com_test_support.h"
-#include "svcobj/printer/cmd.h"
+#include "svcobj/escpos/cmd.h"
 #include "tests/support/standin_printer.h"
 #include "tests/support/vprinter_control.h"
 

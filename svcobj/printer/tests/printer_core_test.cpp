@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "svcobj/printer/binary_conversion.h"
+#include "svcobj/escpos/binary_conversion.h"
 #include "svcobj/printer/config_packet.h"
-#include "svcobj/printer/printer_status.h"
+#include "svcobj/escpos/printer_status.h"
 
 namespace {
 

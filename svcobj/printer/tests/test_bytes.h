@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "svcobj/printer/cmd.h"
+#include "svcobj/escpos/cmd.h"
 
 inline std::string HexOf(const std::uint8_t* p, int n) {
     std::string s;

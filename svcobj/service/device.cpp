@@ -1,13 +1,13 @@
-#include "svcobj/foundation/device.h"
+#include "svcobj/service/device.h"
 
 #include "svcobj/foundation/errors.h"
 #include "svcobj/foundation/log.h"
 #include "svcobj/foundation/numtext.h"
 #include "svcobj/foundation/opos_codes.h"
 #include "svcobj/foundation/registry_values.h"
-#include "svcobj/foundation/service_registry.h"
-#include "svcobj/printer/binary_conversion.h"
-#include "svcobj/printer/cmd.h"
+#include "svcobj/foundation/service_registry_win.h"
+#include "svcobj/escpos/binary_conversion.h"
+#include "svcobj/escpos/cmd.h"
 #include "svcobj/transport/direct_connection.h"
 
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "svcobj/printer/binary_conversion.h"
+#include "svcobj/escpos/binary_conversion.h"
 
 std::string EncodeBinaryConversion(const std::string& bytes, int mode) {
     if (mode == BC_NONE) return bytes;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "svcobj/com/exports.h"
-#include "svcobj/printer/opos_ptr.h"
+#include "svcobj/foundation/exports.h"
+#include "svcobj/foundation/opos_ptr.h"
 
 constexpr int STATUS_DRAWER_CLOSED_BIT = 0x04;  // byte 0: kick connector pin 3 high
 constexpr int STATUS_COVER_OPEN_BIT = 0x04;     // byte 1

@@ -1,4 +1,4 @@
-#include "svcobj/printer/image_conversion.h"
+#include "svcobj/escpos/image_conversion.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "svcobj/com/hidden_window.h"
+#include "svcobj/service/hidden_window.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The printer's barcode, bitmap, rotation and page-mode methods. What goes
 // in the buffer is decided by the portable print engine; this file adds the
 // claim and status checks and the sending.
-#include "svcobj/printer/printer_service.h"
+#include "svcobj/printer/printer_service_win.h"
 
 #include <chrono>
 #include <cstdint>
@@ -16,7 +16,7 @@
 #include "svcobj/printer/bitmap_file_win.h"
 #include "svcobj/printer/bitmap_print.h"
 #include "svcobj/printer/bmp_decoder.h"
-#include "svcobj/printer/opos_ptr.h"
+#include "svcobj/foundation/opos_ptr.h"
 #include "svcobj/printer/page_mode.h"
 #include "svcobj/printer/rotation.h"
 #include "svcobj/printer/stored_bitmaps.h"

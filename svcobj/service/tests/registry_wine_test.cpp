@@ -11,10 +11,10 @@
 #include <string>
 #include <thread>
 
-#include "svcobj/foundation/device.h"
+#include "svcobj/service/device.h"
 #include "svcobj/foundation/errors.h"
 #include "svcobj/foundation/registry_values.h"
-#include "svcobj/foundation/service_registry.h"
+#include "svcobj/foundation/service_registry_win.h"
 
 extern "C" __declspec(dllimport) void ZV_LogConfigure(int level, int location);
 extern "C" __declspec(dllimport) void ZV_LogWrite(int level, const char* source, const char* message);

@@ -1,4 +1,4 @@
-#include "svcobj/printer/printer_service.h"
+#include "svcobj/printer/printer_service_win.h"
 
 #include <chrono>
 #include <cstring>
@@ -11,11 +11,11 @@
 #include "svcobj/foundation/log.h"
 #include "svcobj/foundation/numtext.h"
 #include "svcobj/foundation/opos_properties.h"
-#include "svcobj/foundation/service_registry.h"
-#include "svcobj/printer/binary_conversion.h"
-#include "svcobj/printer/cmd.h"
+#include "svcobj/foundation/service_registry_win.h"
+#include "svcobj/escpos/binary_conversion.h"
+#include "svcobj/escpos/cmd.h"
 #include "svcobj/printer/config_packet.h"
-#include "svcobj/printer/opos_ptr.h"
+#include "svcobj/foundation/opos_ptr.h"
 #include "svcobj/printer/stored_bitmaps.h"
 #include "svcobj/transport/discovery.h"
 

@@ -1,4 +1,4 @@
-#include "svcobj/foundation/service_registry.h"
+#include "svcobj/foundation/service_registry_win.h"
 
 #include <windows.h>
 

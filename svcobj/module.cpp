@@ -9,7 +9,7 @@
 #include "svcobj/com/com_object.h"
 #include "svcobj/com/svcobj_h.h"
 #include "svcobj/drawer/drawer_service.h"
-#include "svcobj/printer/printer_service.h"
+#include "svcobj/printer/printer_service_win.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The printer's text and paper methods: PrintNormal, PrintImmediate,
 // TransactionPrint, ValidateData, CutPaper, MarkFeed, DirectIO and the
 // methods of stations this printer does not have.
-#include "svcobj/printer/printer_service.h"
+#include "svcobj/printer/printer_service_win.h"
 
 #include <chrono>
 #include <memory>
@@ -13,9 +13,9 @@
 #include "svcobj/foundation/errors.h"
 #include "svcobj/foundation/log.h"
 #include "svcobj/foundation/numtext.h"
-#include "svcobj/printer/binary_conversion.h"
-#include "svcobj/printer/cmd.h"
-#include "svcobj/printer/opos_ptr.h"
+#include "svcobj/escpos/binary_conversion.h"
+#include "svcobj/escpos/cmd.h"
+#include "svcobj/foundation/opos_ptr.h"
 #include "svcobj/printer/stored_bitmaps.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "svcobj/printer/gdi_bitmap.h"
+#include "svcobj/printer/gdi_bitmap_win.h"
 
 #include <new>
 #include <vector>

@@ -3,8 +3,8 @@
 // description become a pixel view for the portable command set.
 #include <windows.h>
 
-#include "svcobj/com/exports.h"
-#include "svcobj/printer/cmd.h"
+#include "svcobj/foundation/exports.h"
+#include "svcobj/escpos/cmd.h"
 
 // The raster operations of the command set for a GDI bitmap. 111
 // (OPOS_E_FAILURE) when its pixels cannot be read or converted.

@@ -1,4 +1,4 @@
-#include "svcobj/printer/printer_status.h"
+#include "svcobj/escpos/printer_status.h"
 
 namespace {
 // A bit that clears: was set, or nothing seen yet.

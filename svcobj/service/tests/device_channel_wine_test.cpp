@@ -3,8 +3,8 @@
 // that does not reach the printer reported instead of passing for printed.
 #include <gtest/gtest.h>
 
-#include "svcobj/foundation/device.h"
-#include "svcobj/printer/cmd.h"
+#include "svcobj/service/device.h"
+#include "svcobj/escpos/cmd.h"
 #include "tests/support/vprinter_control.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // Object owns the service object, not the other way round.
 #include <mutex>
 
-#include "svcobj/com/exports.h"
+#include "svcobj/foundation/exports.h"
 
 struct IDispatch;
 

@@ -5,8 +5,8 @@
 
 #include "svcobj/foundation/errors.h"
 #include "svcobj/foundation/opos_codes.h"
-#include "svcobj/printer/cmd.h"
-#include "svcobj/printer/image_conversion.h"
+#include "svcobj/escpos/cmd.h"
+#include "svcobj/escpos/image_conversion.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "svcobj/printer/cmd.h"
+#include "svcobj/escpos/cmd.h"
 
 #include <cstring>
 #include <new>

@@ -11,14 +11,14 @@
 
 #include "svcobj/com/com_object.h"
 #include "svcobj/com/dispatch_guard.h"
-#include "svcobj/com/hidden_window.h"
+#include "svcobj/service/hidden_window.h"
 #include "svcobj/com/svcobj_h.h"
 #include "svcobj/foundation/comm_arbiter.h"
-#include "svcobj/foundation/device.h"
+#include "svcobj/service/device.h"
 #include "svcobj/printer/opos_data_parser.h"
-#include "svcobj/printer/opos_ptr.h"
+#include "svcobj/foundation/opos_ptr.h"
 #include "svcobj/printer/output_mode.h"
-#include "svcobj/printer/printer_status.h"
+#include "svcobj/escpos/printer_status.h"
 #include "svcobj/printer/rotation.h"
 
 

@@ -3,7 +3,7 @@
 // HKEY_LOCAL_MACHINE. Every value is REG_SZ text; numbers are decimal text.
 #include <string>
 
-#include "svcobj/com/exports.h"
+#include "svcobj/foundation/exports.h"
 
 class ZV_EXPORT CServiceRegistry {
 public:

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "svcobj/com/exports.h"
-#include "svcobj/printer/pixel_view.h"
+#include "svcobj/foundation/exports.h"
+#include "svcobj/escpos/pixel_view.h"
 
 class ZV_EXPORT Cmd {
 public:

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "svcobj/com/exports.h"
-#include "svcobj/printer/pixel_view.h"
+#include "svcobj/foundation/exports.h"
+#include "svcobj/escpos/pixel_view.h"
 
 // One byte per pixel, rows top first. Grey: 0 black, 255 white.
 // After DitherOrdered: 1 black dot, 0 white.

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "svcobj/com/exports.h"
+#include "svcobj/foundation/exports.h"
 #include "svcobj/foundation/device_flags.h"
 #include "svcobj/foundation/event_queue.h"
-#include "svcobj/foundation/event_sink.h"
+#include "svcobj/foundation/event_sink_win.h"
 #include "svcobj/foundation/opos_codes.h"
 
 class CServiceRegistry;

@@ -1,4 +1,4 @@
-#include "svcobj/foundation/event_sink.h"
+#include "svcobj/foundation/event_sink_win.h"
 
 #include <windows.h>
 #include <oleauto.h>

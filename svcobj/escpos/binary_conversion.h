@@ -3,7 +3,7 @@
 // BinaryConversion, and the readable form of a string for the trace.
 #include <string>
 
-#include "svcobj/com/exports.h"
+#include "svcobj/foundation/exports.h"
 
 enum BinaryConversionMode { BC_NONE = 0, BC_NIBBLE = 1, BC_DECIMAL = 2 };
 
