@@ -18,7 +18,17 @@ public:
 
     // 0, or 111 (OPOS_E_FAILURE) with the buffer unchanged when it cannot grow.
     int Append(const void* bytes, int count);
-    void Clear() { m_length = 0; }
+    void Clear() {
+        m_length = 0;
+        m_failed = false;
+    }
+    // A step since the last Clear was refused (no memory, or a length the
+    // command cannot carry): what a builder made here is not whole.
+    bool Failed() const { return m_failed; }
+    // Marks a refused step; the buffer keeps what it had. Returns 111.
+    int Refuse();
+    // Exchanges the contents, failure marks included; never fails.
+    void Swap(Cmd& other);
     const std::uint8_t* Data() const { return m_data; }
     int Length() const { return m_length; }
     int Capacity() const { return m_capacity; }
@@ -98,6 +108,7 @@ private:
     std::uint8_t* m_data;
     int m_length;
     int m_capacity;
+    bool m_failed = false;
 };
 
 class ZV_EXPORT EscCmd : public Cmd {
@@ -165,6 +176,30 @@ private:
     int Raster(const PixelView& bitmap, int width, bool bottomUp);
     int OneDimensional(std::string_view data, int m, bool limitLength, bool checkData);
 };
+
+// The one way to add to a pending buffer all or nothing. build(part) writes
+// into a fresh buffer and returns its own refusal (an OPOS code; 0 for
+// none); a refused append or command marks the buffer instead. Only a whole
+// part reaches pending: 0, or the code with pending as it was. An exception
+// from build leaves pending as it was too.
+template <class Build>
+int AppendWhole(Cmd& pending, Build&& build) {
+    EscCmd part;
+    if (const int rc = build(part)) return rc;
+    if (part.Failed()) return part.Refuse();
+    return pending.Append(part.Data(), part.Length());
+}
+
+// The same for a new content of pending (build copies pending in where it
+// belongs): it replaces pending only when whole.
+template <class Build>
+int ReplaceWhole(Cmd& pending, Build&& build) {
+    EscCmd whole;
+    if (const int rc = build(whole)) return rc;
+    if (whole.Failed()) return whole.Refuse();
+    pending.Swap(whole);
+    return 0;
+}
 
 // Level-5 hex dump of a command buffer to the process log.
 ZV_EXPORT void dumpCmd(const Cmd& cmd);

@@ -70,7 +70,7 @@ std::string ExpandUpcE(std::string_view d) {
 int TwoDimensional(Cmd& cmd, std::string_view data, std::uint8_t symbol, bool trailingFeed) {
     const long long stored = static_cast<long long>(data.size()) + 3;
     // The length field has two bytes; a longer symbol would corrupt the stream.
-    if (stored > 0xFFFF) return OPOS_E_FAILURE;
+    if (stored > 0xFFFF) return cmd.Refuse();
     const int p = static_cast<int>(stored);
     std::string bytes;
     bytes.reserve(data.size() + 17);
@@ -156,10 +156,10 @@ int EscCmd::SetPrintDirection(int rotation) {
 
 int EscCmd::Raster(const PixelView& bitmap, int width, bool bottomUp) {
     RasterImage raster;
-    if (!ConvertToRaster(bitmap, width, bottomUp, raster)) return OPOS_E_FAILURE;
+    if (!ConvertToRaster(bitmap, width, bottomUp, raster)) return Refuse();
     const int x = raster.bytesPerRow, y = raster.rows;
     // The header holds each size in two bytes; a larger picture cannot be framed.
-    if (x > 0xFFFF || y > 0xFFFF) return OPOS_E_FAILURE;
+    if (x > 0xFFFF || y > 0xFFFF) return Refuse();
     const int before = Length();
     int rc = Put(*this, {GS, 'v', '0', 0, Low(x), High(x), Low(y), High(y)});
     if (rc != OPOS_SUCCESS) return rc;

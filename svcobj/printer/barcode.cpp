@@ -65,16 +65,14 @@ int Symbol(Cmd& c, const Symbology& s, std::string_view data, long height, long 
         withSet.append(data);
         return c.PrintCode128BarCode(withSet, s.m);
     }
-    case Kind::Pdf417: {
-        int rc = c.SetPdf417ModuleWidth(static_cast<int>(width));
-        if (rc == OPOS_SUCCESS) rc = c.SetPdf417RowHeight(static_cast<int>(height));
-        return rc == OPOS_SUCCESS ? c.PrintPdf417(data) : rc;
-    }
-    case Kind::QrCode: {
-        int rc = c.SetQrModuleSize(static_cast<int>(width));
-        if (rc == OPOS_SUCCESS) rc = c.SetQrErrorCorrection(48);
-        return rc == OPOS_SUCCESS ? c.PrintQrCode(data, 0) : rc;
-    }
+    case Kind::Pdf417:
+        c.SetPdf417ModuleWidth(static_cast<int>(width));
+        c.SetPdf417RowHeight(static_cast<int>(height));
+        return c.PrintPdf417(data);
+    case Kind::QrCode:
+        c.SetQrModuleSize(static_cast<int>(width));
+        c.SetQrErrorCorrection(48);
+        return c.PrintQrCode(data, 0);
     }
     return OPOS_E_ILLEGAL;
 }
@@ -94,21 +92,19 @@ int AppendBarCode(Cmd& pending, int mapMode, const BarCodeRequest& r) {
     // Alignment, HRI position and size go in first and stay even when the
     // symbol is refused afterwards: applications and printers have always
     // seen them go out with the next output.
-    EscCmd settings;
-    int rc = settings.SetJustification(JustificationFor(r.alignment));
-    if (rc == OPOS_SUCCESS) rc = settings.SetHriPosition(HriPositionFor(r.textPosition));
-    if (rc == OPOS_SUCCESS && r.symbology != PTR_BCS_QRCODE) {
-        rc = settings.SetBarCodeHeight(ToDots(mapMode, static_cast<int>(r.height)));
-        if (rc == OPOS_SUCCESS) rc = settings.SetBarCodeWidth(ToDots(mapMode, static_cast<int>(r.width)));
-    }
-    if (rc == OPOS_SUCCESS) rc = pending.Append(settings.Data(), settings.Length());
+    const int rc = AppendWhole(pending, [&](Cmd& settings) {
+        settings.SetJustification(JustificationFor(r.alignment));
+        settings.SetHriPosition(HriPositionFor(r.textPosition));
+        if (r.symbology != PTR_BCS_QRCODE) {
+            settings.SetBarCodeHeight(ToDots(mapMode, static_cast<int>(r.height)));
+            settings.SetBarCodeWidth(ToDots(mapMode, static_cast<int>(r.width)));
+        }
+        return OPOS_SUCCESS;
+    });
     if (rc != OPOS_SUCCESS) return rc;
 
     if (s == nullptr) throw OposError(kBarCodeRefusedMessage);
     if (s->kind == Kind::Code128 && r.data.size() < 2) return OPOS_E_ILLEGAL;
-    // The symbol is built aside so a refused one leaves no half barcode.
-    EscCmd symbol;
-    rc = Symbol(symbol, *s, r.data, r.height, r.width);
-    if (rc != OPOS_SUCCESS) return rc;
-    return pending.Append(symbol.Data(), symbol.Length());
+    // A refused symbol leaves no half barcode.
+    return AppendWhole(pending, [&](Cmd& symbol) { return Symbol(symbol, *s, r.data, r.height, r.width); });
 }

@@ -17,18 +17,16 @@ constexpr int kDots80mm = 576;
 
 // Justification and raster (and the line end when printing) built aside, so
 // a picture that cannot be converted leaves the caller's buffer untouched.
-int Build(EscCmd& c, int dots, const RasterWriter& raster, long alignment, bool newLine) {
+int Build(Cmd& c, int dots, const RasterWriter& raster, long alignment, bool newLine) {
     if (dots <= 0) return OPOS_E_ILLEGAL;
-    int rc = c.SetJustification(JustificationFor(alignment));
-    if (rc == OPOS_SUCCESS) rc = raster(c, dots);
-    if (rc == OPOS_SUCCESS && newLine) rc = c.NewLine();
-    return rc;
+    c.SetJustification(JustificationFor(alignment));
+    if (const int rc = raster(c, dots)) return rc;
+    if (newLine) c.NewLine();
+    return c.Failed() ? OPOS_E_FAILURE : OPOS_SUCCESS;
 }
 
 int AppendBuilt(Cmd& pending, int dots, const RasterWriter& raster, long alignment) {
-    EscCmd c;
-    const int rc = Build(c, dots, raster, alignment, true);
-    return rc == OPOS_SUCCESS ? pending.Append(c.Data(), c.Length()) : rc;
+    return AppendWhole(pending, [&](Cmd& c) { return Build(c, dots, raster, alignment, true); });
 }
 
 }  // namespace

@@ -54,28 +54,45 @@ PageArea ParsePageArea(std::string_view text) {
             static_cast<int>(values[3])};
 }
 
-int WrapPage(Cmd& pending, const PageModeSettings& s) {
+namespace {
+
+// The page-mode frame around what pending holds, written into page.
+void FramePage(Cmd& page, const Cmd& pending, const PageModeSettings& s) {
     const PageArea a = ParsePageArea(s.printArea);
     const int x = Field(ToDots(s.mapMode, a.x)), y = Field(ToDots(s.mapMode, a.y));
     const int width = Field(ToDots(s.mapMode, a.width)), height = Field(ToDots(s.mapMode, a.height));
     const int h = Field(ToDots(s.mapMode, static_cast<int>(s.horizontalPosition)));
     const int v = Field(ToDots(s.mapMode, static_cast<int>(s.verticalPosition)));
+    page.SelectPageMode();
+    page.SetPrintArea(x, y, width, height);
+    page.SetPrintDirection(DirectionRotation(s.printDirection));
+    page.SelectCharacterMode(s.characterSet);
+    page.SelectCodeTable(s.characterSet);
+    page.SetAbsolutePosition(h % 256, h / 256);
+    page.SetPageVerticalPosition(v % 256, v / 256);
+    page.Append(pending.Data(), pending.Length());
+}
 
-    EscCmd page;
-    int rc = page.SelectPageMode();
-    if (rc == OPOS_SUCCESS) rc = page.SetPrintArea(x, y, width, height);
-    if (rc == OPOS_SUCCESS) rc = page.SetPrintDirection(DirectionRotation(s.printDirection));
-    if (rc == OPOS_SUCCESS) rc = page.SelectCharacterMode(s.characterSet);
-    if (rc == OPOS_SUCCESS) rc = page.SelectCodeTable(s.characterSet);
-    if (rc == OPOS_SUCCESS) rc = page.SetAbsolutePosition(h % 256, h / 256);
-    if (rc == OPOS_SUCCESS) rc = page.SetPageVerticalPosition(v % 256, v / 256);
-    if (rc == OPOS_SUCCESS) rc = page.Append(pending.Data(), pending.Length());
-    // Grow pending first so the copy back cannot fail halfway.
-    if (rc == OPOS_SUCCESS) rc = pending.Append(page.Data(), page.Length());
-    if (rc != OPOS_SUCCESS) return rc;
-    pending.Clear();
-    pending.Append(page.Data(), page.Length());
-    return OPOS_SUCCESS;
+// Pending (framed when it was collected in page mode) and the print
+// command after it, all or nothing.
+int PrintPendingPage(Cmd& pending, const PageModeSettings& s, bool collectedInPageMode) {
+    return ReplaceWhole(pending, [&](Cmd& page) {
+        if (collectedInPageMode && pending.Length() > 0)
+            FramePage(page, pending, s);
+        else
+            page.Append(pending.Data(), pending.Length());
+        page.PrintPage();
+        return OPOS_SUCCESS;
+    });
+}
+
+}  // namespace
+
+int WrapPage(Cmd& pending, const PageModeSettings& s) {
+    return ReplaceWhole(pending, [&](Cmd& page) {
+        FramePage(page, pending, s);
+        return OPOS_SUCCESS;
+    });
 }
 
 int PageModePrintCommands(Cmd& pending, Cmd& separate, int& outputMode, long& storedControl, long control,
@@ -91,8 +108,7 @@ int PageModePrintCommands(Cmd& pending, Cmd& separate, int& outputMode, long& st
         break;
     case PTR_PM_PRINT_SAVE: {
         if (previous == PTR_PM_PAGE_MODE) {
-            if (pending.Length() > 0) rc = WrapPage(pending, settings);
-            if (rc == OPOS_SUCCESS) rc = pending.PrintPage();
+            rc = PrintPendingPage(pending, settings, true);
             if (rc != OPOS_SUCCESS) return rc;
         } else {
             g_fileLog.Log(LOG_FUNCTION_TRACE, "ZevereCOposPrinter", ">>> PageModePrint PTR_PM_PRINT_SAVE");
@@ -102,8 +118,7 @@ int PageModePrintCommands(Cmd& pending, Cmd& separate, int& outputMode, long& st
         break;
     }
     case PTR_PM_NORMAL: {
-        if (previous == PTR_PM_PAGE_MODE && pending.Length() > 0) rc = WrapPage(pending, settings);
-        if (rc == OPOS_SUCCESS) rc = pending.PrintPage();
+        rc = PrintPendingPage(pending, settings, previous == PTR_PM_PAGE_MODE);
         if (rc != OPOS_SUCCESS) return rc;
         outputMode &= ~kOutputPageMode;
         output = PageModeOutput::PendingAndClear;

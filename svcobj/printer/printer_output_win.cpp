@@ -4,7 +4,6 @@
 #include "svcobj/printer/printer_service_win.h"
 
 #include <chrono>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -55,26 +54,70 @@ bool IsEmptyDataLine(BSTR data) {
     return true;
 }
 
-// The print-job prefix in front of everything pending, then the parsed text
-// (and CR LF for a whole line). The pending buffer is replaced only when the
-// whole job was built, so a parse that throws (a negative feed) or a buffer
-// that cannot grow leaves it as it was.
-long ComposeJob(const char* method, ZevereCOposPrinter& printer, OposDataParser& parser, const std::string& text,
-                bool sendNow, bool newLine, int& textBytes) {
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The print path every print method shares: compose, check, send.
+
+void ZevereCOposPrinter::AppendPrintPrefix(Cmd& commands, bool sendNow) const {
+    const int characterSet = static_cast<int>(CharacterSet);
+    if (sendNow) commands.SelectPeripheral(1);
+    commands.SetJustification(0);
+    commands.SetLeftMargin(0, 0);
+    commands.SetUpsideDown(m_rotation.rotation == PTR_RP_ROTATE180 ? 1 : 0);
+    commands.SelectCharacterMode(characterSet);
+    commands.SelectCodeTable(characterSet & 0xFF);
+    commands.SetCharacterSize(0);
+    commands.SetLineSpacing(30);
+}
+
+long ZevereCOposPrinter::ComposeJob(const char* method, OposDataParser& parser, const std::string& text, bool sendNow,
+                                    bool newLine, int& textBytes) {
     EscCmd parsed;
     textBytes = parser.OposCmdAndDataParing(text, parsed);
-    auto job = std::make_unique<EscCmd>();
-    const Cmd& pending = *printer.m_pCmd;
-    long rc = printer.AppendPrintPrefix(*job, sendNow);
-    if (rc == OPOS_SUCCESS) rc = job->Append(pending.Data(), pending.Length());
-    if (rc == OPOS_SUCCESS) rc = job->Append(parsed.Data(), parsed.Length());
-    if (rc == OPOS_SUCCESS && newLine) rc = job->NewLine();
-    if (rc != OPOS_SUCCESS) return NoRoom(method);
-    printer.m_pCmd = std::move(job);
+    const int rc = ReplaceWhole(*m_pCmd, [&](Cmd& job) {
+        AppendPrintPrefix(job, sendNow);
+        job.Append(m_pCmd->Data(), m_pCmd->Length());
+        job.Append(parsed.Data(), parsed.Length());
+        if (newLine) job.NewLine();
+        return OPOS_SUCCESS;
+    });
+    return rc == OPOS_SUCCESS ? OPOS_SUCCESS : NoRoom(method);
+}
+
+long ZevereCOposPrinter::ReadyToPrint(const char* disabledLine) {
+    if (!QueryPrinterStatus()) {
+        kLog.Data("<<< QueryPrinterStatus Fail");
+        return OPOS_E_DISABLED;
+    }
+    if (CoverOpen != 0 || RecEmpty != 0) {
+        kLog.Data(disabledLine);
+        return OPOS_E_DISABLED;
+    }
     return OPOS_SUCCESS;
 }
 
-}  // namespace
+void ZevereCOposPrinter::SignalOutputComplete() { SendMessageW(m_window.Handle(), WM_SO_OUTPUTCOMPLETE, 0, 0); }
+
+long ZevereCOposPrinter::SendFailed(const char* method, int transportCode) {
+    kLog.Critical(std::string("Error: ") + method + ": send failed, transport code " + NumToString(transportCode));
+    return OPOS_E_FAILURE;
+}
+
+long ZevereCOposPrinter::SendPending(const char* method, bool signalComplete) {
+    const int rc = SendCommands();
+    m_pCmd->Clear();
+    if (rc != 0) return SendFailed(method, rc);
+    if (signalComplete) SignalOutputComplete();
+    return OPOS_SUCCESS;
+}
+
+long ZevereCOposPrinter::SendSeparate(const char* method, const Cmd& commands) {
+    const int rc = SendCommands(commands);
+    if (rc != 0) return SendFailed(method, rc);
+    SignalOutputComplete();
+    return OPOS_SUCCESS;
+}
 
 // ---------------------------------------------------------------------------
 // Text.
@@ -97,7 +140,7 @@ HRESULT ZevereCOposPrinter::PrintNormal(long Station, BSTR Data, long* pRC) {
             g_fileLog.Log(LOG_FUNCTION_TRACE, "ZVCOposPrinter", ">>> m_mapMode");
             m_parser.SetMapMode(static_cast<int>(MapMode));
             int textBytes = 0;
-            if (ComposeJob(name, *this, m_parser, text, false, false, textBytes) != OPOS_SUCCESS) return OPOS_E_FAILURE;
+            if (ComposeJob(name, m_parser, text, false, false, textBytes) != OPOS_SUCCESS) return OPOS_E_FAILURE;
             NoteDeferredText(m_rotation, textBytes);
             kLog.Data(" PrintZevere APPend");
             return OPOS_SUCCESS;
@@ -107,7 +150,7 @@ HRESULT ZevereCOposPrinter::PrintNormal(long Station, BSTR Data, long* pRC) {
         if (text.empty()) return OPOS_SUCCESS;
         OposDataParser parser(static_cast<int>(MapMode), g_storedBitmaps.Lookup());
         int textBytes = 0;
-        if (ComposeJob(name, *this, parser, text, true, true, textBytes) != OPOS_SUCCESS) return OPOS_E_FAILURE;
+        if (ComposeJob(name, parser, text, true, true, textBytes) != OPOS_SUCCESS) return OPOS_E_FAILURE;
         if (const long rc = SendPending(name)) return rc;
         std::this_thread::sleep_for(kPrintNormalPause);
         ResultCodeExtended = kPrintedExtended;
@@ -130,12 +173,12 @@ HRESULT ZevereCOposPrinter::PrintImmediate(long Station, BSTR Data, long* pRC) {
         int textBytes = 0;
         if (Deferred()) {
             m_parser.SetMapMode(static_cast<int>(MapMode));
-            if (ComposeJob(name, *this, m_parser, text, false, false, textBytes) != OPOS_SUCCESS) return OPOS_E_FAILURE;
+            if (ComposeJob(name, m_parser, text, false, false, textBytes) != OPOS_SUCCESS) return OPOS_E_FAILURE;
             NoteDeferredText(m_rotation, textBytes);
             return OPOS_SUCCESS;
         }
         OposDataParser parser(static_cast<int>(MapMode), g_storedBitmaps.Lookup());
-        if (ComposeJob(name, *this, parser, text, true, false, textBytes) != OPOS_SUCCESS) return OPOS_E_FAILURE;
+        if (ComposeJob(name, parser, text, true, false, textBytes) != OPOS_SUCCESS) return OPOS_E_FAILURE;
         if (const long rc = SendPending(name)) return rc;
         ResultCodeExtended = kPrintedExtended;
         return OPOS_SUCCESS;

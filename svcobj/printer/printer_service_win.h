@@ -103,9 +103,12 @@ public:
     bool Claimed() const;
     bool Enabled() const;
     bool Deferred() const { return OutputDeferred(m_outputMode); }
-    // The commands put in front of every printed text; the peripheral
-    // selection only when the text goes out at once.
-    int AppendPrintPrefix(Cmd& commands, bool sendNow) const;
+    // The print-job prefix in front of everything pending, then the parsed
+    // text (and CR LF for a whole line). The pending buffer is replaced only
+    // when the whole job was built, so a parse that throws (a negative feed)
+    // or a buffer that cannot grow leaves it as it was; 111 with a log line.
+    long ComposeJob(const char* method, OposDataParser& parser, const std::string& text, bool sendNow, bool newLine,
+                    int& textBytes);
     // Status query, then cover and paper: 0, or 105 with the log line of
     // the failed query or disabledLine.
     long ReadyToPrint(const char* disabledLine);
@@ -131,6 +134,9 @@ private:
     // The methods that the later printer work fills in answer this meanwhile.
     HRESULT NotServedYet(const char* name, long* pRC);
     long SendFailed(const char* method, int transportCode);
+    // The commands put in front of every printed text; the peripheral
+    // selection only when the text goes out at once.
+    void AppendPrintPrefix(Cmd& commands, bool sendNow) const;
 
     struct NumberProperty;
     static const NumberProperty* FindNumberProperty(long index);

@@ -36,22 +36,18 @@ int SidewaysAreaHeight(int longestText) {
 bool FrameSidewaysBlock(Cmd& pending, const RotationState& state, int characterSet, int& rc) {
     rc = OPOS_SUCCESS;
     if (pending.Length() == 0) return false;
-    EscCmd framed;
-    rc = framed.SelectPageMode();
-    if (rc == OPOS_SUCCESS) rc = framed.SetPrintArea(0, 0, kAreaWidth, SidewaysAreaHeight(state.longestText));
-    if (rc == OPOS_SUCCESS) rc = framed.SetPrintDirection(SidewaysDirection(state.rotation));
-    if (rc == OPOS_SUCCESS) rc = framed.SelectCharacterMode(characterSet);
-    if (rc == OPOS_SUCCESS) rc = framed.SelectCodeTable(characterSet);
-    if (rc == OPOS_SUCCESS) rc = framed.FeedDots(kLeadDots);
-    if (rc == OPOS_SUCCESS) rc = framed.Append(pending.Data(), pending.Length());
-    if (rc == OPOS_SUCCESS) rc = framed.PrintPage();
-    // Growing pending by the framed size first means the copy below cannot
-    // fail halfway and lose the block.
-    if (rc == OPOS_SUCCESS) rc = pending.Append(framed.Data(), framed.Length());
-    if (rc != OPOS_SUCCESS) return false;
-    pending.Clear();
-    pending.Append(framed.Data(), framed.Length());
-    return true;
+    rc = ReplaceWhole(pending, [&](Cmd& framed) {
+        framed.SelectPageMode();
+        framed.SetPrintArea(0, 0, kAreaWidth, SidewaysAreaHeight(state.longestText));
+        framed.SetPrintDirection(SidewaysDirection(state.rotation));
+        framed.SelectCharacterMode(characterSet);
+        framed.SelectCodeTable(characterSet);
+        framed.FeedDots(kLeadDots);
+        framed.Append(pending.Data(), pending.Length());
+        framed.PrintPage();
+        return OPOS_SUCCESS;
+    });
+    return rc == OPOS_SUCCESS;
 }
 
 int RotatePrintCommands(Cmd& pending, int& outputMode, RotationState& state, long station, long rotation,

@@ -236,6 +236,36 @@ TEST(TwoDimensionalSymbols, DataTooLongForTheLengthFieldIsRefused) {
     EXPECT_EQ(HexOf(cmd.Data(), 5), "1D 28 6B FF FF");
 }
 
+// The builders' contract: a step refused anywhere (here a symbol too long
+// for its length field, with steps after it) leaves pending as it was; a
+// whole build replaces or extends it.
+TEST(WholeBuild, ARefusedStepLeavesPendingAsItWas) {
+    EscCmd pending;
+    pending.NewLine();
+    const auto refused = [](Cmd& part) {
+        part.FullCut();
+        part.PrintQrCode(std::string(65533, 'q'), 0);
+        part.NewLine();
+        return OPOS_SUCCESS;
+    };
+    EXPECT_EQ(ReplaceWhole(pending, refused), OPOS_E_FAILURE);
+    EXPECT_EQ(AppendWhole(pending, refused), OPOS_E_FAILURE);
+    EXPECT_EQ(AppendWhole(pending, [](Cmd&) { return OPOS_E_ILLEGAL; }), OPOS_E_ILLEGAL);
+    EXPECT_EQ(Hex(pending), "0D 0A");
+    EXPECT_FALSE(pending.Failed());
+
+    EXPECT_EQ(AppendWhole(pending, [](Cmd& part) { return part.FullCut(); }), OPOS_SUCCESS);
+    EXPECT_EQ(Hex(pending), "0D 0A 1B 69");
+    EXPECT_EQ(ReplaceWhole(pending,
+                           [&](Cmd& whole) {
+                               whole.SelectPageMode();
+                               whole.Append(pending.Data(), pending.Length());
+                               return whole.PrintPage();
+                           }),
+              OPOS_SUCCESS);
+    EXPECT_EQ(Hex(pending), "1B 4C 0D 0A 1B 69 0C");
+}
+
 // A 100 × 50 one-bit picture whose left half is black (clear bits) and whose
 // first row is all white.
 struct OneBitPicture {
