@@ -42,13 +42,21 @@ int Number(std::string_view s) {
     return static_cast<int>(v);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool FeedAccepted(int distance) { return distance >= 0 && distance <= OposDataParser::kMaxFeed; }
 bool IsSequenceLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
+// Repeats an operation for a distance in steps of at most 254 units.
+template <typename Step>
+void InSteps(int units, Step step) {
+    for (int i = 0; i < units / 254; ++i) step(254);
+    if (units % 254 > 0) step(units % 254);
+}
+
+}  // namespace
+
 // One sequence's parts: the body, its letter, the character c before the
 // letter (0 when the body is the letter alone) and the text before c.
-struct Body {
+struct OposDataParser::Body {
     std::string_view text;
     int p = 0;
     char letter = 0;
@@ -56,9 +64,10 @@ struct Body {
     std::string_view beforeC;       // body[0 .. p-2)
     std::string_view beforeLetter;  // body[0 .. p-1)
     char At(int i) const { return i >= 0 && i < p ? text[static_cast<std::size_t>(i)] : '\0'; }
+    static Body Split(const char* body, int length);
 };
 
-Body Split(const char* body, int length) {
+OposDataParser::Body OposDataParser::Body::Split(const char* body, int length) {
     Body b;
     b.text = std::string_view(body, static_cast<std::size_t>(length));
     b.p = length;
@@ -71,14 +80,6 @@ Body Split(const char* body, int length) {
     return b;
 }
 
-// Repeats an operation for a distance in steps of at most 254 units.
-template <typename Step>
-void InSteps(int units, Step step) {
-    for (int i = 0; i < units / 254; ++i) step(254);
-    if (units % 254 > 0) step(units % 254);
-}
-
-}  // namespace
 
 OposDataParser::OposDataParser(int mapMode, StoredBitmapLookup storedBitmaps)
     : m_mapMode(mapMode), m_storedBitmaps(std::move(storedBitmaps)) {}
@@ -144,6 +145,180 @@ StoredBitmapView OposDataParser::StoredBitmap(std::string_view digits) const {
     return view;
 }
 
+// ---------------------------------------------------------------------------
+// The escape-sequence grammar: one row per form a letter takes, found by the
+// letter and the character c before it (first match wins). A row names what
+// the sequence adds to the commands (null: nothing) and what ValidateData
+// answers for it. A letter without a row is skipped when printing and
+// answered 111 by ValidateData.
+
+struct OposDataParser::SequenceRow {
+    char letter;
+    // The characters c the row takes; "" the letter alone; null any form.
+    // A NUL before the letter is a c no row names.
+    const char* forms;
+    void (*execute)(OposDataParser& parser, const Body& b, Cmd& commands);
+    long (*check)(const OposDataParser& parser, const Body& b);
+};
+
+const OposDataParser::SequenceRow* OposDataParser::FindSequenceRow(const Body& b) {
+    using P = OposDataParser;
+    using S = SequenceRow;
+    static constexpr auto ok = [](const P&, const Body&) { return OPOS_SUCCESS; };
+    static constexpr auto failure = [](const P&, const Body&) { return OPOS_E_FAILURE; };
+    static constexpr auto within = [](long long value, long long limit) { return value <= limit ? OPOS_SUCCESS : OPOS_E_ILLEGAL; };
+    static constexpr auto align = [](P& p, Cmd& c, int alignment, bool changed) {
+        c.SetJustification(alignment);
+        p.m_alignment = alignment;
+        p.m_alignmentChanged = changed;
+    };
+    static const S kSequences[] = {
+        // ESC|cA, ESC|lA, ESC|rA: alignment.
+        {'A', nullptr,
+         [](P& p, const Body& b, Cmd& c) {
+             if (b.At(0) == 'c') align(p, c, 1, true);
+             else if (b.At(0) == 'l') align(p, c, 0, false);
+             else if (b.At(0) == 'r') align(p, c, 2, true);
+         },
+         ok},
+        // ESC|#B: a stored bitmap's commands.
+        {'B', nullptr,
+         [](P& p, const Body& b, Cmd& c) {
+             const StoredBitmapView bitmap = p.StoredBitmap(b.beforeLetter);
+             if (bitmap.length > 0) c.Append(bitmap.bytes, bitmap.length);
+         },
+         [](const P& p, const Body& b) { return p.StoredBitmap(b.beforeLetter).length > 0 ? OPOS_SUCCESS : OPOS_E_ILLEGAL; }},
+        // ESC|1C to ESC|4C: normal, double wide, double high, both.
+        {'C', "1234",
+         [](P& p, const Body& b, Cmd& c) {
+             c.SetCharacterSize(b.c == '1' ? 0x00 : b.c == '2' ? 0x10 : b.c == '3' ? 0x01 : 0x11);
+             p.m_sizeChanged = b.c != '1';
+         },
+         [](const P&, const Body& b) { return b.p == 2 ? OPOS_SUCCESS : OPOS_E_FAILURE; }},
+        // ESC|bC, ESC|!bC: bold on, off (ESC|tbC and ESC|!tbC are not ours).
+        {'C', "b",
+         [](P& p, const Body& b, Cmd& c) {
+             if (b.At(0) == '!' && b.At(1) != 't') {
+                 c.SetDoubleStrike(0);
+                 p.m_bold = false;
+             } else if (b.At(0) != '!' && b.At(0) != 't') {
+                 c.SetDoubleStrike(1);
+                 p.m_bold = true;
+             }
+         },
+         [](const P&, const Body& b) {
+             return b.At(0) == 't' || (b.At(0) == '!' && b.At(1) == 't') ? OPOS_E_FAILURE : OPOS_SUCCESS;
+         }},
+        // ESC|iC: italic, which the printer does not have.
+        {'C', "i", [](P& p, const Body&, Cmd&) { p.m_italic = false; }, failure},
+        // ESC|fC, ESC|pC, ESC|rC, ESC|sC: not supported.
+        {'C', "fprs", nullptr, failure},
+        // ESC|#hC: width scale 1 to 8.
+        {'C', "h",
+         [](P& p, const Body& b, Cmd& c) {
+             const long long k = std::max(0LL, static_cast<long long>(Number(b.beforeC)) - 1);
+             c.SetCharacterSize(static_cast<int>((k * 16) % 256));
+             p.m_widthScaled = true;
+         },
+         [](const P&, const Body& b) { return within(Number(b.beforeC) - 1LL, 7); }},
+        // ESC|#uC, ESC|!uC: underline of # dots (1 when none), off.
+        {'C', "u",
+         [](P& p, const Body& b, Cmd& c) {
+             if (b.At(0) == '!') {
+                 c.SetUnderline(0);
+                 p.m_underline = false;
+             } else {
+                 const int k = Number(b.beforeC);
+                 c.SetUnderline(k == 0 ? 1 : k);
+                 p.m_underline = true;
+             }
+         },
+         [](const P&, const Body& b) {
+             if (b.At(0) == '!') return OPOS_SUCCESS;
+             const int k = Number(b.beforeC);
+             return within(k == 0 ? 1 : k, 2);
+         }},
+        // ESC|#vC: height scale 1 to 8 (ESC|rvC, reverse video, is not ours).
+        {'C', "v",
+         [](P& p, const Body& b, Cmd& c) {
+             if (b.p >= 3 && b.At(b.p - 3) != 'r') {
+                 const long long k = std::max(0LL, static_cast<long long>(Number(b.beforeC)) - 1);
+                 c.SetCharacterSize(static_cast<int>(k % 16));
+                 p.m_heightScaled = true;
+             }
+         },
+         [](const P&, const Body& b) {
+             if (b.p < 3) return OPOS_SUCCESS;
+             if (b.At(b.p - 3) == 'r') return OPOS_E_FAILURE;
+             return within(Number(b.beforeC) - 1LL, 7);
+         }},
+        {'C', nullptr, nullptr, ok},
+        // ESC|#lF: feed # lines (1 when none).
+        {'F', "l",
+         [](P& p, const Body& b, Cmd& c) {
+             const int k = p.FeedLinesCount(b.beforeC, true);
+             if (!FeedAccepted(k)) throw OposError(kInvalidFeed);
+             InSteps(k, [&](int n) { c.FeedLines(n); });
+         },
+         [](const P& p, const Body& b) {
+             return FeedAccepted(p.FeedLinesCount(b.beforeC, true)) ? OPOS_SUCCESS : OPOS_E_ILLEGAL;
+         }},
+        // ESC|#rF: reverse feed, which the printer does not have.
+        {'F', "r", nullptr, failure},
+        // ESC|#uF: feed # map-mode units.
+        {'F', "u",
+         [](P& p, const Body& b, Cmd& c) {
+             const int d = p.FeedUnitsDots(b.beforeC, true);
+             if (!FeedAccepted(d)) throw OposError(kInvalidFeed);
+             InSteps(d, [&](int n) { c.FeedDots(n); });
+         },
+         [](const P& p, const Body& b) {
+             return FeedAccepted(p.FeedUnitsDots(b.beforeC, true)) ? OPOS_SUCCESS : OPOS_E_ILLEGAL;
+         }},
+        {'F', nullptr, nullptr, ok},
+        // ESC|tL, ESC|bL: the print method prints the top or bottom logo.
+        {'L', nullptr,
+         [](P&, const Body& b, Cmd&) {
+             if (b.c == 't') g_logoRequest.top = true;
+             else if (b.c == 'b') g_logoRequest.bottom = true;
+         },
+         failure},
+        // ESC|N: normal characters.
+        {'N', nullptr,
+         [](P&, const Body&, Cmd& c) {
+             c.FeedDots(0);
+             c.SetCharacterSize(0);
+         },
+         ok},
+        // ESC|#P: full cut at 100 percent, else partial.
+        {'P', "0123456789",
+         [](P&, const Body& b, Cmd& c) {
+             if (Number(b.beforeLetter) == 100) c.FullCut();
+             else c.PartialCut();
+         },
+         [](const P&, const Body& b) { return within(Number(b.beforeLetter), 100); }},
+        // ESC|#fP, ESC|#sP: feed # blank lines, then cut.
+        {'P', "fs",
+         [](P&, const Body& b, Cmd& c) {
+             c.FeedBlankLines(Number(b.beforeC));
+             c.FullCut();
+         },
+         [](const P&, const Body& b) { return within(Number(b.beforeC), 255); }},
+        {'P', "", nullptr, failure},
+        {'P', nullptr, nullptr, ok},
+        // ESC|#fT: font #.
+        {'T', nullptr, [](P&, const Body& b, Cmd& c) { c.SelectFont(Number(b.beforeC)); },
+         [](const P&, const Body& b) { return within(Number(b.beforeC), 1); }},
+    };
+    for (const S& row : kSequences) {
+        if (row.letter != b.letter) continue;
+        if (row.forms == nullptr) return &row;
+        const std::string_view forms(row.forms);
+        if (forms.empty() ? b.p == 1 : b.p >= 2 && forms.find(b.c) != std::string_view::npos) return &row;
+    }
+    return nullptr;
+}
+
 int OposDataParser::ExecuteSequence(const char* body, int length, Cmd& commands) {
     if (body == nullptr || length <= 0) throw OposError("Opos:Invalid instruction");
     if (length - 1 > kMaxBodyBeforeLetter) {
@@ -151,167 +326,17 @@ int OposDataParser::ExecuteSequence(const char* body, int length, Cmd& commands)
             g_fileLog.Log(LOG_WARNINGS, kSource, "Warning: escape sequence of " + NumToString(length) + " characters skipped");
         return 0;
     }
-    const Body b = Split(body, length);
-    switch (b.letter) {
-    case 'A':
-        if (b.At(0) == 'c') {
-            commands.SetJustification(1);
-            m_alignment = 1;
-            m_alignmentChanged = true;
-        } else if (b.At(0) == 'l') {
-            commands.SetJustification(0);
-            m_alignment = 0;
-            m_alignmentChanged = false;
-        } else if (b.At(0) == 'r') {
-            commands.SetJustification(2);
-            m_alignment = 2;
-            m_alignmentChanged = true;
-        }
-        break;
-    case 'B': {
-        const StoredBitmapView bitmap = StoredBitmap(b.beforeLetter);
-        if (bitmap.length > 0) commands.Append(bitmap.bytes, bitmap.length);
-        break;
-    }
-    case 'C':
-        if (b.p < 2) break;
-        switch (b.c) {
-        case '1':
-            commands.SetCharacterSize(0x00);
-            m_sizeChanged = false;
-            break;
-        case '2':
-        case '3':
-        case '4':
-            commands.SetCharacterSize(b.c == '2' ? 0x10 : b.c == '3' ? 0x01 : 0x11);
-            m_sizeChanged = true;
-            break;
-        case 'b':
-            if (b.At(0) == '!' && b.At(1) != 't') {
-                commands.SetDoubleStrike(0);
-                m_bold = false;
-            } else if (b.At(0) != '!' && b.At(0) != 't') {
-                commands.SetDoubleStrike(1);
-                m_bold = true;
-            }
-            break;
-        case 'h': {
-            const long long k = std::max(0LL, static_cast<long long>(Number(b.beforeC)) - 1);
-            commands.SetCharacterSize(static_cast<int>((k * 16) % 256));
-            m_widthScaled = true;
-            break;
-        }
-        case 'i':
-            m_italic = false;
-            break;
-        case 'u':
-            if (b.At(0) == '!') {
-                commands.SetUnderline(0);
-                m_underline = false;
-            } else {
-                const int k = Number(b.beforeC);
-                commands.SetUnderline(k == 0 ? 1 : k);
-                m_underline = true;
-            }
-            break;
-        case 'v':
-            if (b.p >= 3 && b.At(b.p - 3) != 'r') {
-                const long long k = std::max(0LL, static_cast<long long>(Number(b.beforeC)) - 1);
-                commands.SetCharacterSize(static_cast<int>(k % 16));
-                m_heightScaled = true;
-            }
-            break;
-        default:
-            break;
-        }
-        break;
-    case 'F':
-        if (b.c == 'l') {
-            const int k = FeedLinesCount(b.beforeC, true);
-            if (!FeedAccepted(k)) throw OposError(kInvalidFeed);
-            InSteps(k, [&](int n) { commands.FeedLines(n); });
-        } else if (b.c == 'u') {
-            const int d = FeedUnitsDots(b.beforeC, true);
-            if (!FeedAccepted(d)) throw OposError(kInvalidFeed);
-            InSteps(d, [&](int n) { commands.FeedDots(n); });
-        }
-        break;
-    case 'L':
-        if (b.c == 't') g_logoRequest.top = true;
-        else if (b.c == 'b') g_logoRequest.bottom = true;
-        break;
-    case 'N':
-        commands.FeedDots(0);
-        commands.SetCharacterSize(0);
-        break;
-    case 'P':
-        if (IsDigit(b.c)) {
-            if (Number(b.beforeLetter) == 100) commands.FullCut();
-            else commands.PartialCut();
-        } else if (b.c == 'f' || b.c == 's') {
-            commands.FeedBlankLines(Number(b.beforeC));
-            commands.FullCut();
-        }
-        break;
-    case 'T':
-        commands.SelectFont(Number(b.beforeC));
-        break;
-    default:
-        break;
-    }
+    const Body b = Body::Split(body, length);
+    const SequenceRow* row = FindSequenceRow(b);
+    if (row != nullptr && row->execute != nullptr) row->execute(*this, b, commands);
     return 0;
 }
 
 int OposDataParser::CheckSequence(const char* body, int length) {
     if (body == nullptr || length <= 0 || length - 1 > kMaxBodyBeforeLetter) return OPOS_E_ILLEGAL;
-    const Body b = Split(body, length);
-    switch (b.letter) {
-    case 'A':
-        return OPOS_SUCCESS;
-    case 'B':
-        return StoredBitmap(b.beforeLetter).length > 0 ? OPOS_SUCCESS : OPOS_E_ILLEGAL;
-    case 'C': {
-        if (b.p == 1) return OPOS_SUCCESS;
-        switch (b.c) {
-        case '1': case '2': case '3': case '4':
-            return b.p == 2 ? OPOS_SUCCESS : OPOS_E_FAILURE;
-        case 'b':
-            return b.At(0) == 't' || (b.At(0) == '!' && b.At(1) == 't') ? OPOS_E_FAILURE : OPOS_SUCCESS;
-        case 'f': case 'i': case 'p': case 'r': case 's':
-            return OPOS_E_FAILURE;
-        case 'h':
-            return Number(b.beforeC) - 1LL <= 7 ? OPOS_SUCCESS : OPOS_E_ILLEGAL;
-        case 'u': {
-            if (b.At(0) == '!') return OPOS_SUCCESS;
-            const int k = Number(b.beforeC);
-            return (k == 0 ? 1 : k) <= 2 ? OPOS_SUCCESS : OPOS_E_ILLEGAL;
-        }
-        case 'v':
-            if (b.p < 3) return OPOS_SUCCESS;
-            if (b.At(b.p - 3) == 'r') return OPOS_E_FAILURE;
-            return Number(b.beforeC) - 1LL <= 7 ? OPOS_SUCCESS : OPOS_E_ILLEGAL;
-        default:
-            return OPOS_SUCCESS;
-        }
-    }
-    case 'F':
-        if (b.p == 1) return OPOS_SUCCESS;
-        if (b.c == 'l') return FeedAccepted(FeedLinesCount(b.beforeC, true)) ? OPOS_SUCCESS : OPOS_E_ILLEGAL;
-        if (b.c == 'r') return OPOS_E_FAILURE;
-        if (b.c == 'u') return FeedAccepted(FeedUnitsDots(b.beforeC, true)) ? OPOS_SUCCESS : OPOS_E_ILLEGAL;
-        return OPOS_SUCCESS;
-    case 'N':
-        return OPOS_SUCCESS;
-    case 'P':
-        if (b.p == 1) return OPOS_E_FAILURE;
-        if (IsDigit(b.c)) return Number(b.beforeLetter) <= 100 ? OPOS_SUCCESS : OPOS_E_ILLEGAL;
-        if (b.c == 'f' || b.c == 's') return Number(b.beforeC) <= 255 ? OPOS_SUCCESS : OPOS_E_ILLEGAL;
-        return OPOS_SUCCESS;
-    case 'T':
-        return Number(b.beforeC) <= 1 ? OPOS_SUCCESS : OPOS_E_ILLEGAL;
-    default:
-        return OPOS_E_FAILURE;
-    }
+    const Body b = Body::Split(body, length);
+    const SequenceRow* row = FindSequenceRow(b);
+    return static_cast<int>(row != nullptr ? row->check(*this, b) : OPOS_E_FAILURE);
 }
 
 int OposDataParser::OposCmdAndDataParing(std::string_view data, Cmd& commands) {

@@ -62,6 +62,10 @@ public:
     bool AlignmentChanged() const { return m_alignmentChanged; }
 
 private:
+    struct Body;
+    struct SequenceRow;
+    static const SequenceRow* FindSequenceRow(const Body& b);
+
     int FeedLinesCount(std::string_view digits, bool log) const;
     int FeedUnitsDots(std::string_view digits, bool log) const;
     StoredBitmapView StoredBitmap(std::string_view digits) const;
