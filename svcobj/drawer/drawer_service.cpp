@@ -17,13 +17,11 @@ namespace {
 const char* const kSource = "CCashDrawer";
 const char* const kDeviceDescription = "Zevere Korvane/2xxx Single-Cable Printer/CashDrawer";
 const char* const kDeviceName = "Zevere Printer/CashDrawer";
-const char* const kServiceObjectDescription = "ZV OPOS Service Object";
 const char* const kClaimMutexName = "VantelixOposCashDrawer";
 const wchar_t kWindowClass[] = L"ZVCashDrawerWindow";
 const wchar_t kWindowText[] = L"CCashDrawerWindow";
 const char* const kInvalidProperty = "Warning: Invalid property number specified.";
 
-constexpr std::uint32_t kBinaryConversionBits = DEVFLAG_BC_NONE | DEVFLAG_BC_NIBBLE | DEVFLAG_BC_DECIMAL;
 constexpr int kAllEvents = EVENT_DATA | EVENT_RESERVED | EVENT_ERROR | EVENT_OUTPUT_COMPLETE | EVENT_STATUS_UPDATE;
 
 const LogSource kLog(kSource);
@@ -46,6 +44,9 @@ std::string Hex(const std::string& bytes) {
 
 CCashDrawer::CCashDrawer() {
     m_logSource = kSource;
+    m_serviceObjectVersion = kServiceObjectVersion;
+    m_deviceDescription = kDeviceDescription;
+    m_deviceName = kDeviceName;
     m_eventQueue.SetTarget(this);
 }
 
@@ -53,10 +54,6 @@ CCashDrawer::~CCashDrawer() {
     // Nothing may be delivered into the object while its parts go away.
     m_eventQueue.Stop(CEventQueue::kStopTimeoutMs);
     m_window.Destroy();
-    if (m_hClaimMutex != nullptr) {
-        if (HasFlag(DEVFLAG_CLAIMED)) ReleaseMutex(m_hClaimMutex);
-        CloseHandle(m_hClaimMutex);
-    }
 }
 
 HRESULT CCashDrawer::FinalConstruct() { return m_window.Create(kWindowClass, kWindowText, this); }
@@ -88,11 +85,7 @@ HRESULT CCashDrawer::OpenService(BSTR DeviceClass, BSTR DeviceName, IDispatch* p
             std::string uses;
             int connectPin = 0, pulseOffTime = 0, pulseOnTime = 0;
             ReadDrawerConfig(deviceClass, deviceName, kSource, uses, connectPin, pulseOffTime, pulseOnTime);
-            if (m_hClaimMutex == nullptr) {
-                m_hClaimMutex = CreateMutexA(nullptr, FALSE, kClaimMutexName);
-                if (m_hClaimMutex == nullptr)
-                    throw ZVError("CreateMutex failed: " + NumToString(static_cast<unsigned long>(GetLastError())));
-            }
+            CreateClaimMutex(kClaimMutexName);
             m_uses = uses;
             m_connectPin = connectPin;
             m_pulseOffTime = pulseOffTime;
@@ -121,20 +114,7 @@ HRESULT CCashDrawer::ClaimDevice(long Timeout, long* pRC) {
         // Beside an enabled printer of this process the channel is already
         // that printer's; connecting again would only disturb it.
         const int connect = g_printerStatus.printerEnabled.load() != 0 ? 0 : CreateReportChannel();
-        long rc = OPOS_SUCCESS;
-        const DWORD wait = WaitForSingleObject(m_hClaimMutex, static_cast<DWORD>(Timeout));
-        if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
-            // An abandoned mutex: its holder ended without releasing it.
-            m_flags.fetch_or(DEVFLAG_CLAIMED);
-        } else {
-            kLog.Warn("Warning: ClaimDevice: The device has already been claimed by another application.");
-            rc = OPOS_E_CLAIMED;
-        }
-        if (connect != 0) {
-            kLog.Warn("Connect fail.");
-            rc = OPOS_E_CLAIMED;
-        }
-        return rc;
+        return TakeClaim(Timeout, connect);
     });
 }
 
@@ -148,8 +128,7 @@ HRESULT CCashDrawer::ReleaseDevice(long* pRC) {
         m_eventQueue.SetAllowableEvents(0);
         m_eventQueue.SetEnabledEvents(0);
         m_eventQueue.ClearEvents();
-        if (ReleaseMutex(m_hClaimMutex)) kLog.Data("    | Released the mutex that grants exclusive access.");
-        m_flags.fetch_and(~DEVFLAG_CLAIMED);
+        ReleaseClaimMutex();
         return OPOS_SUCCESS;
     });
 }
@@ -163,10 +142,7 @@ HRESULT CCashDrawer::CloseService(long* pRC) {
         // A drawer enabled without a claim would otherwise keep polling
         // after it is closed.
         if (HasFlag(DEVFLAG_ENABLED)) DeviceEnable(false);
-        if (m_hClaimMutex != nullptr) CloseHandle(m_hClaimMutex);
-        m_hClaimMutex = nullptr;
-        m_flags.fetch_and(~DEVFLAG_OPEN);
-        State = OPOS_S_CLOSED;
+        CloseClaimMutex();
         return OPOS_SUCCESS;
     });
 }
@@ -335,15 +311,7 @@ HRESULT CCashDrawer::ClearInput(long* pRC) {
 }
 
 HRESULT CCashDrawer::COFreezeEvents(long Freeze, long* pRC) {
-    return Call("COFreezeEvents", pRC, [&]() -> long {
-        kLog.Data("    | Freeze: " + NumToString(Freeze));
-        if (Freeze != 0)
-            m_flags.fetch_or(DEVFLAG_CO_FROZEN);
-        else
-            m_flags.fetch_and(~DEVFLAG_CO_FROZEN);
-        FreezeEvents();
-        return OPOS_SUCCESS;
-    });
+    return Call("COFreezeEvents", pRC, [&] { return FreezeEventsForControlObject(Freeze); });
 }
 
 HRESULT CCashDrawer::DirectIO(long Command, long*, BSTR*, long* pRC) {
@@ -388,6 +356,38 @@ HRESULT CCashDrawer::UpdateStatistics(BSTR StatisticsBuffer, long* pRC) {
 
 // ---------------------------------------------------------------- properties
 
+// The drawer's own rows; the common ones are CDevice's.
+const NumberProperty<CCashDrawer>* CCashDrawer::FindNumberProperty(long index) {
+    using D = CCashDrawer;
+    using R = ClaimRule;
+    static const NumberProperty<CCashDrawer> kTable[] = {
+        {PIDX_DeviceEnabled, "DeviceEnabled", R::None, nullptr, nullptr,
+         [](D& d) -> long { return d.HasFlag(DEVFLAG_ENABLED) ? 1 : 0; },
+         [](D& d, long n) -> long {
+             d.DeviceEnable(n != 0);
+             return OPOS_SUCCESS;
+         }},
+        {PIDX_PowerNotify, "PowerNotify", R::None, nullptr, nullptr, [](D& d) -> long { return d.m_powerNotify; },
+         [](D& d, long n) -> long {
+             if (n != 0 && n != 1) {
+                 kLog.Warn(kInvalidProperty);
+                 return OPOS_E_ILLEGAL;
+             }
+             d.m_powerNotify = n;
+             return OPOS_SUCCESS;
+         }},
+        {PIDXCash_DrawerOpened, "DrawerOpened", R::None, nullptr, nullptr,
+         [](D& d) -> long { return d.m_drawerOpened ? 1 : 0; }, nullptr},
+        {PIDXCash_CapStatus, "CapStatus", R::None, nullptr, nullptr, [](D&) -> long { return 1; }, nullptr},
+        {PIDXCash_CapStatusMultiDrawerDetect, "CapStatusMultiDrawerDetect", R::None, nullptr, nullptr,
+         [](D&) -> long { return 1; }, nullptr},
+    };
+    for (const auto& row : kTable) {
+        if (row.index == index) return &row;
+    }
+    return nullptr;
+}
+
 HRESULT CCashDrawer::GetPropertyNumber(long PropIndex, long* pNumber) {
     // Reading ResultCode reports the previous call's outcome and clears it.
     const long previousResult = ResultCode.load();
@@ -395,36 +395,19 @@ HRESULT CCashDrawer::GetPropertyNumber(long PropIndex, long* pNumber) {
     ResultCodeExtended = 0;
     return Call("GetPropertyNumber", nullptr, [&]() -> long {
         if (pNumber == nullptr) throw OposError("GetPropertyNumber NULL pointer");
-        const std::uint32_t flags = m_flags.load();
-        long value = 0;
-        switch (PropIndex) {
-        case PIDX_Claimed: value = (flags & DEVFLAG_CLAIMED) ? 1 : 0; break;
-        case PIDX_DataEventEnabled: value = (flags & DEVFLAG_DATA_EVENT_ENABLED) ? 1 : 0; break;
-        case PIDX_DeviceEnabled: value = (flags & DEVFLAG_ENABLED) ? 1 : 0; break;
-        case PIDX_FreezeEvents: value = (flags & DEVFLAG_FREEZE_EVENTS) ? 1 : 0; break;
-        case PIDX_ResultCode: value = previousResult; break;
-        case PIDX_ResultCodeExtended: value = previousExtended; break;
-        case PIDX_ServiceObjectVersion: value = kServiceObjectVersion; break;
-        case PIDX_State: value = State.load(); break;
-        case PIDX_AutoDisable: value = (flags & DEVFLAG_AUTO_DISABLE) ? 1 : 0; break;
-        case PIDX_BinaryConversion:
-            value = (flags & DEVFLAG_BC_NONE) ? 0 : (flags & DEVFLAG_BC_NIBBLE) ? 1 : (flags & DEVFLAG_BC_DECIMAL) ? 2 : 0;
-            break;
-        case PIDX_DataCount: value = m_eventQueue.GetEventCount(EVENT_DATA); break;
-        case PIDX_PowerNotify: value = m_powerNotify; break;
-        case PIDX_PowerState: value = OPOS_PS_UNKNOWN; break;
-        case PIDX_CapPowerReporting: value = 0; break;
-        case PIDX_CapStatisticsReporting: value = 1; break;
-        case PIDX_CapUpdateStatistics: value = 0; break;
-        case PIDXCash_DrawerOpened: value = m_drawerOpened ? 1 : 0; break;
-        case PIDXCash_CapStatus: value = 1; break;
-        case PIDXCash_CapStatusMultiDrawerDetect: value = 1; break;
-        default:
+        if (PropIndex == PIDX_ResultCode) {
+            *pNumber = previousResult;
+        } else if (PropIndex == PIDX_ResultCodeExtended) {
+            *pNumber = previousExtended;
+        } else if (const auto* row = FindNumberProperty(PropIndex)) {
+            *pNumber = row->get(*this);
+        } else if (const auto* common = FindCommonNumberProperty(PropIndex)) {
+            *pNumber = common->get(*this);
+        } else {
             kLog.Warn(kInvalidProperty);
             *pNumber = 0;
             return OPOS_E_ILLEGAL;
         }
-        *pNumber = value;
         return OPOS_SUCCESS;
     });
 }
@@ -434,41 +417,10 @@ HRESULT CCashDrawer::SetPropertyNumber(long PropIndex, long Number) {
     return Call("SetPropertyNumber", nullptr, [&]() -> long {
         kLog.Data("    | PropIndex: " + NumToString(PropIndex));
         kLog.Data("    | Number: " + NumToString(Number));
-        switch (PropIndex) {
-        case PIDX_DataEventEnabled: DataEventEnable(Number != 0); return OPOS_SUCCESS;
-        case PIDX_DeviceEnabled: DeviceEnable(Number != 0); return OPOS_SUCCESS;
-        case PIDX_FreezeEvents:
-            if (Number != 0)
-                m_flags.fetch_or(DEVFLAG_FREEZE_EVENTS);
-            else
-                m_flags.fetch_and(~DEVFLAG_FREEZE_EVENTS);
-            FreezeEvents();
-            return OPOS_SUCCESS;
-        case PIDX_AutoDisable:
-            if (Number != 0)
-                m_flags.fetch_or(DEVFLAG_AUTO_DISABLE);
-            else
-                m_flags.fetch_and(~DEVFLAG_AUTO_DISABLE);
-            m_eventQueue.SetAutoDisable(Number != 0);
-            return OPOS_SUCCESS;
-        case PIDX_BinaryConversion: {
-            std::uint32_t bit = 0;
-            if (Number == 0) bit = DEVFLAG_BC_NONE;
-            if (Number == 1) bit = DEVFLAG_BC_NIBBLE;
-            if (Number == 2) bit = DEVFLAG_BC_DECIMAL;
-            std::uint32_t flags = m_flags.load();
-            while (!m_flags.compare_exchange_weak(flags, (flags & ~kBinaryConversionBits) | bit)) {
-            }
-            return OPOS_SUCCESS;
-        }
-        case PIDX_PowerNotify:
-            if (Number == 0 || Number == 1) {
-                m_powerNotify = Number;
-                return OPOS_SUCCESS;
-            }
-            break;
-        default: break;
-        }
+        if (const auto* row = FindNumberProperty(PropIndex); row != nullptr && row->set != nullptr)
+            return row->set(*this, Number);
+        if (const auto* common = FindCommonNumberProperty(PropIndex); common != nullptr && common->set != nullptr)
+            return common->set(*this, Number);
         kLog.Warn(kInvalidProperty);
         return OPOS_E_ILLEGAL;
     });
@@ -479,15 +431,9 @@ HRESULT CCashDrawer::GetPropertyString(long PropIndex, BSTR* pString) {
         if (pString == nullptr) throw OposError("GetPropertyString NULL pointer");
         std::string text;
         long rc = OPOS_SUCCESS;
-        switch (PropIndex) {
-        case PIDX_CheckHealthText: text = m_checkHealthText; break;
-        case PIDX_DeviceDescription: text = kDeviceDescription; break;
-        case PIDX_DeviceName: text = kDeviceName; break;
-        case PIDX_ServiceObjectDescription: text = kServiceObjectDescription; break;
-        default:
+        if (!CommonStringProperty(PropIndex, text)) {
             kLog.Warn(kInvalidProperty);
             rc = OPOS_E_ILLEGAL;
-            break;
         }
         BSTR result = BstrFromAnsi(EncodeBinaryConversion(text, BinaryConversionMode()));
         SysFreeString(*pString);

@@ -77,6 +77,7 @@ private:
     }
     bool OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
+    static const NumberProperty<CCashDrawer>* FindNumberProperty(long index);
     void DeviceEnable(bool enable);
     void QueueStatusUpdate(int status);
     void HandleStatusUpdateEvent(const OposEvent& event);

@@ -22,7 +22,6 @@
 namespace {
 
 const char* const kSource = "ZevereCOposPrinter";
-const char* const kServiceObjectDescription = "ZV OPOS Service Object";
 const char* const kMutexName = "TALVERO_OposPrinter";
 const wchar_t kWindowClass[] = L"ZVPrinterServiceWindow";
 const char* const kNotClaimedWarning = "Warning: Cannot check the device enabled property before it has been claimed.";
@@ -45,27 +44,11 @@ void SetFlag(std::atomic<std::uint32_t>& flags, std::uint32_t bit, bool on) {
 // ---------------------------------------------------------------------------
 // Numeric properties: one row per index the printer answers.
 
-enum class ClaimRule { None, Refuse103, Refuse106 };
-
-struct ZevereCOposPrinter::NumberProperty {
-    long index;
-    const char* name;
-    ClaimRule claim;
-    const char* warning;        // refused before ClaimDevice; null: refused silently
-    const char* warningSource;  // null: the class name
-    long (*get)(ZevereCOposPrinter&);
-    long (*set)(ZevereCOposPrinter&, long);  // returns the result code; null: read-only
-};
-
-const ZevereCOposPrinter::NumberProperty* ZevereCOposPrinter::FindNumberProperty(long index) {
+// The printer's own rows; the common ones are CDevice's.
+const NumberProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindNumberProperty(long index) {
     using P = ZevereCOposPrinter;
     using R = ClaimRule;
-    static const NumberProperty kTable[] = {
-        {PIDX_Claimed, "Claimed", R::None, nullptr, nullptr,
-         [](P& p) -> long { return HasFlag(p.m_flags, DEVFLAG_CLAIMED); }, nullptr},
-        {PIDX_DataEventEnabled, "DataEventEnabled", R::None, nullptr, nullptr,
-         [](P& p) -> long { return HasFlag(p.m_flags, DEVFLAG_DATA_EVENT_ENABLED); },
-         [](P& p, long n) -> long { p.DataEventEnable(n != 0); return OPOS_SUCCESS; }},
+    static const NumberProperty<ZevereCOposPrinter> kTable[] = {
         {PIDX_DeviceEnabled, "DeviceEnabled", R::Refuse106, kNotClaimedWarning, nullptr,
          [](P& p) -> long { return HasFlag(p.m_flags, DEVFLAG_ENABLED); },
          [](P& p, long n) -> long {
@@ -77,59 +60,17 @@ const ZevereCOposPrinter::NumberProperty* ZevereCOposPrinter::FindNumberProperty
              p.DeviceEnable(n != 0);
              return p.ResultCode.load();
          }},
-        {PIDX_FreezeEvents, "FreezeEvents", R::None, nullptr, nullptr,
-         [](P& p) -> long { return HasFlag(p.m_flags, DEVFLAG_FREEZE_EVENTS); },
-         [](P& p, long n) -> long {
-             SetFlag(p.m_flags, DEVFLAG_FREEZE_EVENTS, n != 0);
-             p.FreezeEvents();
-             return OPOS_SUCCESS;
-         }},
         {PIDX_OutputID, "OutputID", R::None, nullptr, nullptr,
          [](P& p) -> long {
              kLog.Warn("Get Output ID" + NumToString(p.OutputID));
              return p.OutputID;
          },
          nullptr},
-        // ResultCode and ResultCodeExtended are answered before the table.
-        {PIDX_ServiceObjectVersion, "ServiceObjectVersion", R::None, nullptr, nullptr,
-         [](P&) -> long { return kServiceObjectVersion; }, nullptr},
-        {PIDX_State, "State", R::None, nullptr, nullptr, [](P& p) -> long { return p.State.load(); }, nullptr},
-        {PIDX_AutoDisable, "AutoDisable", R::None, nullptr, nullptr,
-         [](P& p) -> long { return HasFlag(p.m_flags, DEVFLAG_AUTO_DISABLE); },
-         [](P& p, long n) -> long {
-             SetFlag(p.m_flags, DEVFLAG_AUTO_DISABLE, n != 0);
-             p.m_eventQueue.SetAutoDisable(n != 0);
-             return OPOS_SUCCESS;
-         }},
-        {PIDX_BinaryConversion, "BinaryConversion", R::None, nullptr, nullptr,
-         [](P& p) -> long {
-             const std::uint32_t f = p.m_flags.load();
-             if (f & DEVFLAG_BC_NONE) return 0;
-             if (f & DEVFLAG_BC_NIBBLE) return 1;
-             if (f & DEVFLAG_BC_DECIMAL) return 2;
-             return 0;
-         },
-         [](P& p, long n) -> long {
-             p.m_flags.fetch_and(~(DEVFLAG_BC_NONE | DEVFLAG_BC_NIBBLE | DEVFLAG_BC_DECIMAL));
-             if (n == 0) p.m_flags.fetch_or(DEVFLAG_BC_NONE);
-             if (n == 1) p.m_flags.fetch_or(DEVFLAG_BC_NIBBLE);
-             if (n == 2) p.m_flags.fetch_or(DEVFLAG_BC_DECIMAL);
-             return OPOS_SUCCESS;
-         }},
-        {PIDX_DataCount, "DataCount", R::None, nullptr, nullptr,
-         [](P& p) -> long { return p.m_eventQueue.GetEventCount(EVENT_DATA); }, nullptr},
         {PIDX_PowerNotify, "PowerNotify", R::None, nullptr, nullptr, [](P&) -> long { return 0; },
          [](P& p, long n) -> long {
              if (n == 0 || n == 1) p.PowerNotify = n;
              return OPOS_SUCCESS;
          }},
-        {PIDX_PowerState, "PowerState", R::None, nullptr, nullptr, [](P&) -> long { return OPOS_PS_UNKNOWN; }, nullptr},
-        {PIDX_CapPowerReporting, "CapPowerReporting", R::None, nullptr, nullptr, [](P&) -> long { return 0; },
-         nullptr},
-        {PIDX_CapStatisticsReporting, "CapStatisticsReporting", R::None, nullptr, nullptr,
-         [](P&) -> long { return 1; }, nullptr},
-        {PIDX_CapUpdateStatistics, "CapUpdateStatistics", R::None, nullptr, nullptr, [](P&) -> long { return 0; },
-         nullptr},
         {PIDXPtr_AsyncMode, "AsyncMode", R::None, nullptr, nullptr,
          [](P& p) -> long { return HasFlag(p.m_flags, DEVFLAG_ASYNC_MODE); },
          [](P& p, long n) -> long {
@@ -239,7 +180,7 @@ const ZevereCOposPrinter::NumberProperty* ZevereCOposPrinter::FindNumberProperty
              g_fileLog.Log(LOG_WARNINGS, "ZVCOposPrinter", "PIDXPtr_CapRecUnderline.");
              return OPOS_SUCCESS;
          }},
-        {PIDXPtr_CapCharacterSet, "CapCharacterSet", R::None, nullptr, nullptr, [](P&) -> long { return 11; },
+        {PIDXPtr_CapCharacterSet, "CapCharacterSet", R::None, nullptr, nullptr, [](P&) -> long { return PTR_CCS_KANJI; },
          nullptr},
         {PIDXPtr_CapTransaction, "CapTransaction", R::None, nullptr, nullptr, [](P&) -> long { return 1; }, nullptr},
         {PIDXPtr_CapRecColor, "CapRecColor", R::None, nullptr, nullptr, [](P&) -> long { return 1; }, nullptr},
@@ -248,7 +189,7 @@ const ZevereCOposPrinter::NumberProperty* ZevereCOposPrinter::FindNumberProperty
         {PIDXPtr_CapRecPageMode, "CapRecPageMode", R::None, nullptr, nullptr, [](P&) -> long { return 1; },
          nullptr},
     };
-    for (const NumberProperty& row : kTable) {
+    for (const auto& row : kTable) {
         if (row.index == index) return &row;
     }
     return nullptr;
@@ -257,8 +198,9 @@ const ZevereCOposPrinter::NumberProperty* ZevereCOposPrinter::FindNumberProperty
 const char* ZevereCOposPrinter::NumberPropertyName(long index) {
     if (index == PIDX_ResultCode) return "ResultCode";
     if (index == PIDX_ResultCodeExtended) return "ResultCodeExtended";
-    const NumberProperty* row = FindNumberProperty(index);
-    return row != nullptr ? row->name : "Unknown";
+    if (const auto* row = FindNumberProperty(index)) return row->name;
+    if (const auto* row = FindCommonNumberProperty(index)) return row->name;
+    return "Unknown";
 }
 
 long ZevereCOposPrinter::RecLineWidthInMapMode() const {
@@ -290,6 +232,7 @@ long ZevereCOposPrinter::SendCharacterSet(long characterSet) {
 
 ZevereCOposPrinter::ZevereCOposPrinter() {
     m_logSource = kSource;
+    m_serviceObjectVersion = kServiceObjectVersion;
     m_eventQueue.SetTarget(this);
     m_parser.SetStoredBitmaps(g_storedBitmaps.Lookup());
 }
@@ -301,11 +244,6 @@ ZevereCOposPrinter::~ZevereCOposPrinter() {
     // Released without ReleaseDevice: the drawer object must not go on
     // waiting for a poll that has stopped.
     if (HasFlag(m_flags, DEVFLAG_ENABLED)) g_printerStatus.printerEnabled = 0;
-    if (m_hClaimMutex != nullptr) {
-        if (HasFlag(m_flags, DEVFLAG_CLAIMED)) ReleaseMutex(m_hClaimMutex);
-        CloseHandle(m_hClaimMutex);
-        m_hClaimMutex = nullptr;
-    }
     m_eventSink.BindSink(nullptr);
 }
 
@@ -493,10 +431,11 @@ void ZevereCOposPrinter::DeviceEnable(bool enable) {
             kLog.Data("    | Waiting for device to be released by other applications...");
             SleepMs(4000);
         }
-        m_eventQueue.SetAllowableEvents(31);
+        m_eventQueue.SetAllowableEvents(EVENT_DATA | EVENT_RESERVED | EVENT_ERROR | EVENT_OUTPUT_COMPLETE |
+                                        EVENT_STATUS_UPDATE);
         // A freeze set before the enable holds the first poll's events too.
         const bool frozen = HasFlag(m_flags, DEVFLAG_FREEZE_EVENTS) || HasFlag(m_flags, DEVFLAG_CO_FROZEN);
-        m_eventQueue.SetEnabledEvents(frozen ? 0 : 28);
+        m_eventQueue.SetEnabledEvents(frozen ? 0 : EVENT_ERROR | EVENT_OUTPUT_COMPLETE | EVENT_STATUS_UPDATE);
         if (!frozen && HasFlag(m_flags, DEVFLAG_DATA_EVENT_ENABLED)) {
             m_eventQueue.SetEnabledEvents(m_eventQueue.GetEnabledEvents() | EVENT_DATA);
         }
@@ -552,8 +491,7 @@ HRESULT ZevereCOposPrinter::OpenService(BSTR DeviceClass, BSTR DeviceName, IDisp
             SetPropertyDefaults();
             CharacterSet = codePage;
             m_paperType = paperType;
-            if (m_hClaimMutex == nullptr) m_hClaimMutex = CreateMutexA(nullptr, FALSE, kMutexName);
-            if (m_hClaimMutex == nullptr) throw ZVError("CreateMutex failed: " + NumToString(GetLastError()));
+            CreateClaimMutex(kMutexName);
             m_eventSink.BindSink(pDispatch);
         } catch (const ZVError& error) {
             kLog.Critical(std::string("Error: OpenService: ") + error.what());
@@ -583,7 +521,7 @@ void ZevereCOposPrinter::SetPropertyDefaults() {
     OutputID = 0;
     CoverOpen = 0;
     FlagWhenIdle = 0;
-    MapMode = 1;
+    MapMode = PTR_MM_DOTS;
     RecEmpty = 0;
     RecLineChars = 48;
     RecLineHeight = 0;
@@ -593,8 +531,8 @@ void ZevereCOposPrinter::SetPropertyDefaults() {
     RecNearEnd = 0;
     RecSidewaysMaxChars = 0;
     RecSidewaysMaxLines = 0;
-    ErrorLevel = 1;
-    RotateSpecial = 1;
+    ErrorLevel = PTR_EL_NONE;
+    RotateSpecial = PTR_RP_NORMAL;
     JrnCartridgeState = PTR_CART_UNKNOWN;
     SlpCurrentCartridge = 0;
     MapCharacterSet = 1;
@@ -639,21 +577,8 @@ HRESULT ZevereCOposPrinter::ClaimDevice(long Timeout, long* pRC) {
         if (IOTypeIdx == 1 && !IsUsbPrinterPresent(m_usbPort.c_str())) return OPOS_E_NOHARDWARE;
         if (IOTypeIdx == 3 && !SerialPortPresent()) return OPOS_E_NOHARDWARE;
         const int connectResult = CreateReportChannel();
-        long rc = OPOS_SUCCESS;
         if (m_hClaimMutex == nullptr) throw OposError("ClaimDevice: the service is not open");
-        const DWORD wait = WaitForSingleObject(m_hClaimMutex, static_cast<DWORD>(Timeout));
-        // An abandoned mutex is ours now: its holder ended without releasing.
-        if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
-            kLog.Warn("Warning: ClaimDevice: The device has already been claimed by another application.");
-            rc = OPOS_E_CLAIMED;
-        } else {
-            m_flags.fetch_or(DEVFLAG_CLAIMED);
-        }
-        if (connectResult != 0) {
-            kLog.Warn("Connect fail.");
-            rc = OPOS_E_CLAIMED;
-        }
-        return rc;
+        return TakeClaim(Timeout, connectResult);
     });
 }
 
@@ -665,10 +590,7 @@ long ZevereCOposPrinter::ReleaseClaim() {
         if (HasFlag(m_flags, DEVFLAG_ENABLED)) DeviceEnable(false);
         m_eventQueue.SetAllowableEvents(0);
         m_eventQueue.ClearEvents();
-        if (m_hClaimMutex != nullptr && ReleaseMutex(m_hClaimMutex)) {
-            kLog.Data("    | Released the mutex that grants exclusive access.");
-        }
-        m_flags.fetch_and(~DEVFLAG_CLAIMED);
+        ReleaseClaimMutex();
     } else {
         kLog.Warn("Warning: ReleaseDevice: Cannot release a device that has not been claimed.");
         rc = OPOS_E_NOTCLAIMED;
@@ -687,10 +609,7 @@ HRESULT ZevereCOposPrinter::CloseService(long* pRC) {
     return Call("CloseService", pRC, [&]() -> long {
         if (HasFlag(m_flags, DEVFLAG_OPEN)) {
             if (HasFlag(m_flags, DEVFLAG_CLAIMED)) ReleaseClaim();
-            if (m_hClaimMutex != nullptr) CloseHandle(m_hClaimMutex);
-            m_hClaimMutex = nullptr;
-            m_flags.fetch_and(~DEVFLAG_OPEN);
-            State = OPOS_S_CLOSED;
+            CloseClaimMutex();
         }
         g_storedBitmaps.Clear();
         CloseChannel();
@@ -728,10 +647,7 @@ HRESULT ZevereCOposPrinter::ClearOutput(long* pRC) {
 
 HRESULT ZevereCOposPrinter::COFreezeEvents(long Freeze, long* pRC) {
     return Call("COFreezeEvents", pRC, [&]() -> long {
-        kLog.Data("    | Freeze: " + NumToString(Freeze));
-        SetFlag(m_flags, DEVFLAG_CO_FROZEN, Freeze != 0);
-        FreezeEvents();
-        return OPOS_SUCCESS;
+        return FreezeEventsForControlObject(Freeze);
     });
 }
 
@@ -789,7 +705,7 @@ HRESULT ZevereCOposPrinter::GetPropertyNumber(long PropIndex, long* pNumber) {
             *pNumber = previousResult;
         } else if (PropIndex == PIDX_ResultCodeExtended) {
             *pNumber = previousExtended;
-        } else if (const NumberProperty* row = FindNumberProperty(PropIndex)) {
+        } else if (const auto* row = FindNumberProperty(PropIndex)) {
             if (row->claim != ClaimRule::None && !HasFlag(m_flags, DEVFLAG_CLAIMED)) {
                 if (row->warning != nullptr) {
                     g_fileLog.Log(LOG_WARNINGS, row->warningSource ? row->warningSource : kSource, row->warning);
@@ -798,6 +714,8 @@ HRESULT ZevereCOposPrinter::GetPropertyNumber(long PropIndex, long* pNumber) {
             } else {
                 *pNumber = row->get(*this);
             }
+        } else if (const auto* common = FindCommonNumberProperty(PropIndex)) {
+            *pNumber = common->get(*this);
         } else {
             kLog.Warn("Warning: Invalid property number specified.");
             rc = OPOS_E_ILLEGAL;
@@ -816,12 +734,12 @@ HRESULT ZevereCOposPrinter::SetPropertyNumber(long PropIndex, long Number) {
     return zvcom::OposCallTraced(kSource, "SetPropertyNumber", suffix.c_str(), ResultCode, nullptr, [&]() -> long {
         kLog.Log(level, "    | PropIndex: " + NumToString(PropIndex));
         kLog.Log(level, "    | Number: " + NumToString(Number));
-        const NumberProperty* row = FindNumberProperty(PropIndex);
-        if (row == nullptr || row->set == nullptr) {
-            kLog.Warn(kInvalidWrite);
-            return OPOS_E_ILLEGAL;
-        }
-        return row->set(*this, Number);
+        if (const auto* row = FindNumberProperty(PropIndex); row != nullptr && row->set != nullptr)
+            return row->set(*this, Number);
+        if (const auto* common = FindCommonNumberProperty(PropIndex); common != nullptr && common->set != nullptr)
+            return common->set(*this, Number);
+        kLog.Warn(kInvalidWrite);
+        return OPOS_E_ILLEGAL;
     });
 }
 
@@ -834,27 +752,25 @@ HRESULT ZevereCOposPrinter::GetPropertyString(long PropIndex, BSTR* pString) {
         static const char* const kLineCharsList = "71,70,69,68,67,66,65,64,63,62,61,60,59,58,57,56,55";
         long rc = OPOS_SUCCESS;
         std::string text;
-        switch (PropIndex) {
-        case PIDX_CheckHealthText: text = m_checkHealthText; break;
-        case PIDX_DeviceDescription: text = m_deviceDescription; break;
-        case PIDX_DeviceName: text = m_deviceName; break;
-        case PIDX_ServiceObjectDescription: text = kServiceObjectDescription; break;
-        case 1008001: text = "255,437,850,852,860,863,865,866,936,998,999,1252"; break;  // CharacterSetList
-        case 1008002: text = kLineCharsList; break;                                      // JrnLineCharsList
-        case 1008003: text = "48,64"; break;                                             // RecLineCharsList
-        case 1008004: text = kLineCharsList; break;                                      // SlpLineCharsList
-        case 1008005: text = m_errorString; break;                                       // ErrorString
-        case 1008007: text = "0,R90,L90,180"; break;                                     // RecBarCodeRotationList
-        case 1008008: break;                                                             // SlpBarCodeRotationList
-        case 1008009: text = "0,R90,L90,180"; break;                                     // RecBitmapRotationList
-        case 1008010: break;                                                             // SlpBitmapRotationList
-        case 1008011: text = m_pageModeArea; break;                                      // PageModeArea
-        case 1008012: text = m_pageModePrintArea; break;                                 // PageModePrintArea
-        default:
-            kLog.Warn(kInvalidWrite);
-            text = "[Error]";
-            rc = OPOS_E_ILLEGAL;
-            break;
+        if (!CommonStringProperty(PropIndex, text)) {
+            switch (PropIndex) {
+            case PIDXPtr_CharacterSetList: text = "255,437,850,852,860,863,865,866,936,998,999,1252"; break;
+            case PIDXPtr_JrnLineCharsList: text = kLineCharsList; break;
+            case PIDXPtr_RecLineCharsList: text = "48,64"; break;
+            case PIDXPtr_SlpLineCharsList: text = kLineCharsList; break;
+            case PIDXPtr_ErrorString: text = m_errorString; break;
+            case PIDXPtr_RecBarCodeRotationList: text = "0,R90,L90,180"; break;
+            case PIDXPtr_SlpBarCodeRotationList: break;
+            case PIDXPtr_RecBitmapRotationList: text = "0,R90,L90,180"; break;
+            case PIDXPtr_SlpBitmapRotationList: break;
+            case PIDXPtr_PageModeArea: text = m_pageModeArea; break;
+            case PIDXPtr_PageModePrintArea: text = m_pageModePrintArea; break;
+            default:
+                kLog.Warn(kInvalidWrite);
+                text = "[Error]";
+                rc = OPOS_E_ILLEGAL;
+                break;
+            }
         }
         text = EncodeBinaryConversion(text, BinaryConversionMode());
         BSTR result = BstrFromAnsi(text);
@@ -873,8 +789,8 @@ HRESULT ZevereCOposPrinter::SetPropertyString(long PropIndex, BSTR String) {
         kLog.Data("    | PropIndex: " + NumToString(PropIndex));
         kLog.Data("    | String: " + text);
         switch (PropIndex) {
-        case 1008011: m_pageModeArea = text; return OPOS_SUCCESS;
-        case 1008012: m_pageModePrintArea = text; return OPOS_SUCCESS;
+        case PIDXPtr_PageModeArea: m_pageModeArea = text; return OPOS_SUCCESS;
+        case PIDXPtr_PageModePrintArea: m_pageModePrintArea = text; return OPOS_SUCCESS;
         default: kLog.Warn(kInvalidWrite); return OPOS_E_ILLEGAL;
         }
     }, " SetPropertyString");

@@ -138,8 +138,7 @@ private:
     // selection only when the text goes out at once.
     void AppendPrintPrefix(Cmd& commands, bool sendNow) const;
 
-    struct NumberProperty;
-    static const NumberProperty* FindNumberProperty(long index);
+    static const NumberProperty<ZevereCOposPrinter>* FindNumberProperty(long index);
     static const char* NumberPropertyName(long index);
 
     bool OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -166,8 +165,6 @@ private:
     PrinterStatusDecoder m_statusDecoder;
 
     // Properties (the flags word holds the boolean ones).
-    std::string m_deviceDescription;
-    std::string m_deviceName;
     std::string m_errorString;
     std::string m_pageModeArea;
     std::string m_pageModePrintArea;

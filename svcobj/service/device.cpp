@@ -4,11 +4,14 @@
 #include "svcobj/foundation/log.h"
 #include "svcobj/foundation/numtext.h"
 #include "svcobj/foundation/opos_codes.h"
+#include "svcobj/foundation/opos_properties.h"
 #include "svcobj/foundation/registry_values.h"
 #include "svcobj/foundation/service_registry_win.h"
 #include "svcobj/escpos/binary_conversion.h"
 #include "svcobj/escpos/cmd.h"
 #include "svcobj/transport/direct_connection.h"
+
+#include <windows.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -19,6 +22,9 @@ namespace {
 const char* const kSource = "CDevice";
 
 const LogSource kLog(kSource);
+
+const char* const kServiceObjectDescription = "ZV OPOS Service Object";
+constexpr std::uint32_t kBinaryConversionBits = DEVFLAG_BC_NONE | DEVFLAG_BC_NIBBLE | DEVFLAG_BC_DECIMAL;
 
 const char* const kSerialWarning =
     "Warning: GetRegSettings: missing settings for Serial Port; will use default values";
@@ -32,6 +38,10 @@ CDevice::~CDevice() {
     m_eventQueue.Stop(CEventQueue::kStopTimeoutMs);
     // The channel belongs to the process; the next send re-opens it.
     CloseChannel();
+    if (m_hClaimMutex != nullptr) {
+        if (m_flags.load() & DEVFLAG_CLAIMED) ReleaseMutex(m_hClaimMutex);
+        CloseHandle(m_hClaimMutex);
+    }
 }
 
 int CDevice::CreateReportChannel() {
@@ -60,6 +70,128 @@ int CDevice::CreateReportChannel() {
     // Printers need a moment after the port opens before they take commands.
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     return result;
+}
+
+bool CDevice::CommonStringProperty(long index, std::string& text) const {
+    switch (index) {
+    case PIDX_CheckHealthText: text = m_checkHealthText; return true;
+    case PIDX_DeviceDescription: text = m_deviceDescription; return true;
+    case PIDX_DeviceName: text = m_deviceName; return true;
+    case PIDX_ServiceObjectDescription: text = kServiceObjectDescription; return true;
+    default: return false;
+    }
+}
+
+const NumberProperty<CDevice>* CDevice::FindCommonNumberProperty(long index) {
+    using D = CDevice;
+    using R = ClaimRule;
+    static constexpr auto flag = [](D& d, std::uint32_t bit) -> long { return (d.m_flags.load() & bit) != 0 ? 1 : 0; };
+    static constexpr auto setFlag = [](D& d, std::uint32_t bit, bool on) {
+        if (on) d.m_flags.fetch_or(bit);
+        else d.m_flags.fetch_and(~bit);
+    };
+    static const NumberProperty<CDevice> kTable[] = {
+        {PIDX_Claimed, "Claimed", R::None, nullptr, nullptr, [](D& d) { return flag(d, DEVFLAG_CLAIMED); }, nullptr},
+        {PIDX_DataEventEnabled, "DataEventEnabled", R::None, nullptr, nullptr,
+         [](D& d) { return flag(d, DEVFLAG_DATA_EVENT_ENABLED); },
+         [](D& d, long n) -> long {
+             d.DataEventEnable(n != 0);
+             return OPOS_SUCCESS;
+         }},
+        {PIDX_FreezeEvents, "FreezeEvents", R::None, nullptr, nullptr,
+         [](D& d) { return flag(d, DEVFLAG_FREEZE_EVENTS); },
+         [](D& d, long n) -> long {
+             setFlag(d, DEVFLAG_FREEZE_EVENTS, n != 0);
+             d.FreezeEvents();
+             return OPOS_SUCCESS;
+         }},
+        // ResultCode and ResultCodeExtended are answered before the table.
+        {PIDX_ServiceObjectVersion, "ServiceObjectVersion", R::None, nullptr, nullptr,
+         [](D& d) -> long { return d.m_serviceObjectVersion; }, nullptr},
+        {PIDX_State, "State", R::None, nullptr, nullptr, [](D& d) -> long { return d.State.load(); }, nullptr},
+        {PIDX_AutoDisable, "AutoDisable", R::None, nullptr, nullptr,
+         [](D& d) { return flag(d, DEVFLAG_AUTO_DISABLE); },
+         [](D& d, long n) -> long {
+             setFlag(d, DEVFLAG_AUTO_DISABLE, n != 0);
+             d.m_eventQueue.SetAutoDisable(n != 0);
+             return OPOS_SUCCESS;
+         }},
+        {PIDX_BinaryConversion, "BinaryConversion", R::None, nullptr, nullptr,
+         [](D& d) -> long {
+             const std::uint32_t f = d.m_flags.load();
+             if (f & DEVFLAG_BC_NONE) return BC_NONE;
+             if (f & DEVFLAG_BC_NIBBLE) return BC_NIBBLE;
+             if (f & DEVFLAG_BC_DECIMAL) return BC_DECIMAL;
+             return BC_NONE;
+         },
+         [](D& d, long n) -> long {
+             const std::uint32_t bit = n == BC_NONE      ? DEVFLAG_BC_NONE
+                                       : n == BC_NIBBLE  ? DEVFLAG_BC_NIBBLE
+                                       : n == BC_DECIMAL ? DEVFLAG_BC_DECIMAL
+                                                         : 0;
+             std::uint32_t flags = d.m_flags.load();
+             while (!d.m_flags.compare_exchange_weak(flags, (flags & ~kBinaryConversionBits) | bit)) {
+             }
+             return OPOS_SUCCESS;
+         }},
+        {PIDX_DataCount, "DataCount", R::None, nullptr, nullptr,
+         [](D& d) -> long { return d.m_eventQueue.GetEventCount(EVENT_DATA); }, nullptr},
+        {PIDX_PowerState, "PowerState", R::None, nullptr, nullptr, [](D&) -> long { return OPOS_PS_UNKNOWN; }, nullptr},
+        {PIDX_CapPowerReporting, "CapPowerReporting", R::None, nullptr, nullptr, [](D&) -> long { return 0; },
+         nullptr},
+        {PIDX_CapStatisticsReporting, "CapStatisticsReporting", R::None, nullptr, nullptr,
+         [](D&) -> long { return 1; }, nullptr},
+        {PIDX_CapUpdateStatistics, "CapUpdateStatistics", R::None, nullptr, nullptr, [](D&) -> long { return 0; },
+         nullptr},
+    };
+    for (const auto& row : kTable) {
+        if (row.index == index) return &row;
+    }
+    return nullptr;
+}
+
+void CDevice::CreateClaimMutex(const char* name) {
+    if (m_hClaimMutex == nullptr) m_hClaimMutex = CreateMutexA(nullptr, FALSE, name);
+    if (m_hClaimMutex == nullptr)
+        throw ZVError("CreateMutex failed: " + NumToString(static_cast<unsigned long>(GetLastError())));
+}
+
+long CDevice::TakeClaim(long timeout, int connectResult) {
+    long rc = OPOS_SUCCESS;
+    const DWORD wait = WaitForSingleObject(m_hClaimMutex, static_cast<DWORD>(timeout));
+    if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
+        m_flags.fetch_or(DEVFLAG_CLAIMED);
+    } else {
+        g_fileLog.Log(LOG_WARNINGS, m_logSource,
+                      "Warning: ClaimDevice: The device has already been claimed by another application.");
+        rc = OPOS_E_CLAIMED;
+    }
+    if (connectResult != 0) {
+        g_fileLog.Log(LOG_WARNINGS, m_logSource, "Connect fail.");
+        rc = OPOS_E_CLAIMED;
+    }
+    return rc;
+}
+
+void CDevice::ReleaseClaimMutex() {
+    if (m_hClaimMutex != nullptr && ReleaseMutex(m_hClaimMutex))
+        g_fileLog.Log(LOG_FUNCTION_DATA, m_logSource, "    | Released the mutex that grants exclusive access.");
+    m_flags.fetch_and(~DEVFLAG_CLAIMED);
+}
+
+void CDevice::CloseClaimMutex() {
+    if (m_hClaimMutex != nullptr) CloseHandle(m_hClaimMutex);
+    m_hClaimMutex = nullptr;
+    m_flags.fetch_and(~DEVFLAG_OPEN);
+    State = OPOS_S_CLOSED;
+}
+
+long CDevice::FreezeEventsForControlObject(long freeze) {
+    g_fileLog.Log(LOG_FUNCTION_DATA, m_logSource, "    | Freeze: " + NumToString(freeze));
+    if (freeze != 0) m_flags.fetch_or(DEVFLAG_CO_FROZEN);
+    else m_flags.fetch_and(~DEVFLAG_CO_FROZEN);
+    FreezeEvents();
+    return OPOS_SUCCESS;
 }
 
 void CDevice::PurgeInputEvents() {

@@ -17,6 +17,24 @@ class CServiceRegistry;
 class Cmd;
 class EscCmd;
 
+// Who may read a numeric property before ClaimDevice.
+enum class ClaimRule { None, Refuse103, Refuse106 };
+
+// One numeric property of a device: index, name (for the log), the claim
+// rule with the warning it logs (null: none) and its source (null: the
+// object's), what a read answers and what a write does (null: read-only;
+// returns the result code).
+template <class Device>
+struct NumberProperty {
+    long index;
+    const char* name;
+    ClaimRule claim;
+    const char* warning;
+    const char* warningSource;
+    long (*get)(Device&);
+    long (*set)(Device&, long);
+};
+
 class ZV_EXPORT CDevice {
 public:
     CDevice();
@@ -105,6 +123,31 @@ public:
     // printer has no self-test to run); any other level is 106.
     long RunCheckHealth(long level);
     std::string m_checkHealthText;
+
+    // The numeric properties every OPOS device answers alike; a device
+    // looks in its own rows first.
+    static const NumberProperty<CDevice>* FindCommonNumberProperty(long index);
+    // The string properties every device answers alike: true and the text
+    // for CheckHealthText, DeviceDescription, DeviceName and
+    // ServiceObjectDescription.
+    bool CommonStringProperty(long index, std::string& text) const;
+    long m_serviceObjectVersion = 0;
+    std::string m_deviceDescription;
+    std::string m_deviceName;
+
+    // The claim's named mutex, shared by every object of one device class:
+    // created at OpenService (throws ZVError when it cannot be).
+    void CreateClaimMutex(const char* name);
+    // Waits for the mutex (an abandoned one is ours: its holder ended
+    // without releasing it) and marks the object claimed; 0, or 102 with a
+    // warning when another application holds it or connectResult is not 0.
+    long TakeClaim(long timeout, int connectResult);
+    // Releases a held claim mutex and clears the claim.
+    void ReleaseClaimMutex();
+    // CloseService's end: the mutex goes, the object is closed.
+    void CloseClaimMutex();
+    // COFreezeEvents of both objects: the Control Object's freeze bit.
+    long FreezeEventsForControlObject(long freeze);
 
     // ClearInput of both objects: queued data and error events are dropped.
     void PurgeInputEvents();
