@@ -3,8 +3,9 @@
 # zv_native_test(name SOURCES ...)       GoogleTest on Linux against zvcore (ASan/UBSan when ZV_SANITIZE).
 # zv_tsan_test(name SOURCES ...)         GoogleTest on Linux, ThreadSanitizer instead of ASan/UBSan when
 #     ZV_SANITIZE. Not linked against zvcore (built with ASan): SOURCES name the code under test too.
-# zv_wine_test(name SOURCES ... [PRINTER 127.0.0.N] [LIBS ...] [STANDALONE] [STANDIN] [CLAIMS_PRINTER])
+# zv_wine_test(name SOURCES ... [PRINTER 127.0.0.N] [LIBS ...] [STANDALONE] [STANDIN] [CLAIMS_PRINTER] [INTERNALS])
 #     STANDALONE: not linked against svcobj.dll (the test loads it itself).
+#     INTERNALS: linked with the Windows layer and the core statically.
 #     STANDIN: goes through the stand-in Control Objects (registered by the COM_REGISTERED fixture).
 #     CLAIMS_PRINTER: claims a printer, whose claim mutex is one per machine (tests take turns).
 #     GoogleTest cross-built for Windows and run by ctest under Wine. With PRINTER the
@@ -53,12 +54,17 @@ function(zv_wine_test name)
   if(NOT WIN32 OR NOT ZV_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "STANDALONE;STANDIN;CLAIMS_PRINTER" "PRINTER" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "STANDALONE;STANDIN;CLAIMS_PRINTER;INTERNALS" "PRINTER" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   # Against svcobj.dll's exports, as an application would; LIBS may add zvcore
   # for tests that need the core's internals linked in.
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  if(NOT T_STANDALONE)
+  # INTERNALS: tests of the Windows layer's insides, which the DLL does not
+  # export, link it and the core statically instead.
+  if(T_INTERNALS)
+    target_link_libraries(${name} PRIVATE zvwin zvcore)
+    target_compile_definitions(${name} PRIVATE ZV_STATIC_CORE)
+  elseif(NOT T_STANDALONE)
     target_link_libraries(${name} PRIVATE svcobj)
   endif()
   target_link_libraries(${name} PRIVATE gtest gmock gtest_main ${T_LIBS} ${ZV_STATIC_LINK})

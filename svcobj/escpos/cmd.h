@@ -6,10 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "svcobj/foundation/exports.h"
 #include "svcobj/escpos/pixel_view.h"
 
-class ZV_EXPORT Cmd {
+class Cmd {
 public:
     Cmd();
     virtual ~Cmd();
@@ -111,7 +110,7 @@ private:
     bool m_failed = false;
 };
 
-class ZV_EXPORT EscCmd : public Cmd {
+class EscCmd : public Cmd {
 public:
     int Initialize() override;
     int RequestPrinterIds() override;
@@ -202,4 +201,4 @@ int ReplaceWhole(Cmd& pending, Build&& build) {
 }
 
 // Level-5 hex dump of a command buffer to the process log.
-ZV_EXPORT void dumpCmd(const Cmd& cmd);
+void dumpCmd(const Cmd& cmd);

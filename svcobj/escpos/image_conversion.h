@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "svcobj/foundation/exports.h"
 #include "svcobj/escpos/pixel_view.h"
 
 // One byte per pixel, rows top first. Grey: 0 black, 255 white.
@@ -24,18 +23,18 @@ struct RasterImage {
 
 // False when the view has no pixels, a size that is not positive, rows too
 // short for its width and depth, or the image cannot be allocated.
-ZV_EXPORT bool ReadGreyImage(const PixelView& source, GreyImage& out);
+bool ReadGreyImage(const PixelView& source, GreyImage& out);
 // False when the target size is not positive or cannot be allocated.
-ZV_EXPORT bool ScaleBicubic(const GreyImage& source, int width, int height, GreyImage& out);
-ZV_EXPORT void DitherOrdered(GreyImage& image);
-ZV_EXPORT bool PackRaster(const GreyImage& dots, bool reverseRows, RasterImage& out);
+bool ScaleBicubic(const GreyImage& source, int width, int height, GreyImage& out);
+void DitherOrdered(GreyImage& image);
+bool PackRaster(const GreyImage& dots, bool reverseRows, RasterImage& out);
 
 // Dither threshold for column x and row y (both taken modulo 16).
-ZV_EXPORT std::uint8_t DitherThreshold(int x, int y);
+std::uint8_t DitherThreshold(int x, int y);
 
 // Height of a picture scaled to a new width, keeping its proportions.
-ZV_EXPORT int ScaledHeight(int sourceWidth, int sourceHeight, int width);
+int ScaledHeight(int sourceWidth, int sourceHeight, int width);
 
 // Whole conversion as the raster commands run it: read, scale when the width
 // differs, dither in source row order, pack. False on any failure.
-ZV_EXPORT bool ConvertToRaster(const PixelView& source, int width, bool reverseRows, RasterImage& out);
+bool ConvertToRaster(const PixelView& source, int width, bool reverseRows, RasterImage& out);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "svcobj/foundation/exports.h"
 #include "svcobj/foundation/opos_ptr.h"
 
 constexpr int STATUS_DRAWER_CLOSED_BIT = 0x04;  // byte 0: kick connector pin 3 high
@@ -21,7 +20,7 @@ struct StatusChange {
     int statusUpdate;  // event to queue; 0 for the drawer, which queues none
 };
 
-class ZV_EXPORT PrinterStatusDecoder {
+class PrinterStatusDecoder {
 public:
     // The changes one answer brings, in the order they are applied (cover,
     // paper, drawer). Fewer than two bytes: none, and nothing is stored.

@@ -12,7 +12,6 @@
 #include <string>
 #include <thread>
 
-#include "svcobj/foundation/exports.h"
 
 enum OposEventType : int {
     EVENT_AUTO_DISABLE = -1,  // never queued: tells the target to disable the device
@@ -44,7 +43,7 @@ public:
 // enabled.
 int EnabledEventsForFlags(std::uint32_t flags);
 
-class ZV_EXPORT CEventQueue {
+class CEventQueue {
 public:
     CEventQueue();
     // Stops the delivery thread. A thread that does not come back within the

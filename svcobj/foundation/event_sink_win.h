@@ -4,7 +4,6 @@
 // Object owns the service object, not the other way round.
 #include <mutex>
 
-#include "svcobj/foundation/exports.h"
 
 struct IDispatch;
 
@@ -15,7 +14,7 @@ constexpr unsigned WM_SO_DATA = 0x0400 + 101;
 constexpr unsigned WM_SO_ERROR = 0x0400 + 102;
 constexpr unsigned WM_SO_OUTPUTCOMPLETE = 0x0400 + 104;
 
-class ZV_EXPORT CEventSink {
+class CEventSink {
 public:
     enum Callback { SO_DATA, SO_DIRECT_IO, SO_ERROR, SO_STATUS_UPDATE, SO_OUTPUT_COMPLETE, CALLBACK_COUNT };
 

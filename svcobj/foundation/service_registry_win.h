@@ -3,9 +3,8 @@
 // HKEY_LOCAL_MACHINE. Every value is REG_SZ text; numbers are decimal text.
 #include <string>
 
-#include "svcobj/foundation/exports.h"
 
-class ZV_EXPORT CServiceRegistry {
+class CServiceRegistry {
 public:
     // Builds the two key paths only; no key is opened here.
     CServiceRegistry(const std::string& deviceClass, const std::string& deviceName);

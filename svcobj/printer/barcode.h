@@ -4,7 +4,6 @@
 // object.
 #include <string_view>
 
-#include "svcobj/foundation/exports.h"
 #include "svcobj/escpos/cmd.h"
 
 struct BarCodeRequest {
@@ -19,7 +18,7 @@ struct BarCodeRequest {
 
 // ESC a value for a barcode or bitmap alignment: left 0, centre 1, anything
 // else (right, or a dot position) 2.
-ZV_EXPORT int JustificationFor(long alignment);
+int JustificationFor(long alignment);
 
 // Appends justification, HRI position, height and width, then the symbol,
 // to pending. Returns 0; 106 for Code 128 data shorter than 2 bytes; 111
@@ -27,10 +26,10 @@ ZV_EXPORT int JustificationFor(long alignment);
 // lacks and data the symbology refuses raise OposError with the method's
 // message. A wrong station appends nothing; the other refusals leave the
 // justification, HRI and size commands in pending, never part of a symbol.
-ZV_EXPORT int AppendBarCode(Cmd& pending, int mapMode, const BarCodeRequest& request);
+int AppendBarCode(Cmd& pending, int mapMode, const BarCodeRequest& request);
 
 // The message OposError carries when the symbology or its data is refused.
-ZV_EXPORT extern const char* const kBarCodeRefusedMessage;
+extern const char* const kBarCodeRefusedMessage;
 
 // ResultCodeExtended of a PrintBarCode that ends with ResultCode 0.
 constexpr long kPrintBarCodeExtended = 201;

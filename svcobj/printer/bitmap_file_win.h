@@ -6,11 +6,10 @@
 
 #include <string_view>
 
-#include "svcobj/foundation/exports.h"
 #include "svcobj/printer/bitmap_print.h"
 
 // A bitmap file loaded for PrintBitmap or SetBitmap, released with the object.
-class ZV_EXPORT BitmapFile {
+class BitmapFile {
 public:
     BitmapFile() = default;
     ~BitmapFile();
@@ -32,5 +31,5 @@ private:
 // PrintMemoryBitmap after the claim checks: BMP bytes go through the portable
 // decoder, any other picture format through GDI+. Results as
 // AppendMemoryBitmap; a picture too large to convert gives 111.
-ZV_EXPORT int AppendMemoryPicture(Cmd& pending, long station, std::string_view data, long type, long width,
+int AppendMemoryPicture(Cmd& pending, long station, std::string_view data, long type, long width,
                                   long alignment, int mapMode);

@@ -6,7 +6,6 @@
 #include <functional>
 #include <string_view>
 
-#include "svcobj/foundation/exports.h"
 #include "svcobj/escpos/cmd.h"
 #include "svcobj/printer/stored_bitmaps.h"
 
@@ -19,36 +18,36 @@ constexpr int kPaperType58mm = 1;
 // Printed width in dots: PTR_BM_ASIS keeps the picture's own width, anything
 // else is a map-mode length. With limitToPaper the width is cut to the
 // paper: 384 dots on 58 mm paper, 576 otherwise.
-ZV_EXPORT int BitmapWidthInDots(int mapMode, long width, int pictureWidth, bool limitToPaper, int paperType);
+int BitmapWidthInDots(int mapMode, long width, int pictureWidth, bool limitToPaper, int paperType);
 
 // PrintBitmap: justification, raster cut to the paper width, new line; all
 // or nothing. 0; 106 when the width comes to no dots; 111 when the picture
 // is too large to convert or the buffer cannot grow (pending unchanged).
-ZV_EXPORT int AppendPrintBitmap(Cmd& pending, int pictureWidth, const RasterWriter& raster, long width, long alignment,
+int AppendPrintBitmap(Cmd& pending, int pictureWidth, const RasterWriter& raster, long width, long alignment,
                                 int mapMode, int paperType);
 
 // The same for PrintMemoryBitmap's picture, which is not cut to the paper.
-ZV_EXPORT int AppendUnlimitedBitmap(Cmd& pending, int pictureWidth, const RasterWriter& raster, long width,
+int AppendUnlimitedBitmap(Cmd& pending, int pictureWidth, const RasterWriter& raster, long width,
                                     long alignment, int mapMode);
 
 // PrintMemoryBitmap after the claim checks: a wrong station raises
 // OposError "PrintMemoryBitmap:Invalid Station"; type other than PTR_BMT_BMP
 // or data that is no readable BMP gives 106; otherwise as AppendPrintBitmap
 // without the paper limit. pending is left as it was on every refusal.
-ZV_EXPORT int AppendMemoryBitmap(Cmd& pending, long station, std::string_view data, long type, long width, long alignment,
+int AppendMemoryBitmap(Cmd& pending, long station, std::string_view data, long type, long width, long alignment,
                                  int mapMode);
 
 // SetBitmap's argument checks, raising OposError with its messages.
-ZV_EXPORT void CheckSetBitmapArguments(long bitmapNumber, long station, long alignment);
+void CheckSetBitmapArguments(long bitmapNumber, long station, long alignment);
 
 // SetBitmap after the checks: justification and raster at the full width
 // into entry bitmapNumber. 0; 106 when the width comes to no dots; 111 when
 // the picture is too large (the entry keeps what it held).
-ZV_EXPORT int StoreBitmap(StoredBitmapTable& table, long bitmapNumber, int pictureWidth, const RasterWriter& raster,
+int StoreBitmap(StoredBitmapTable& table, long bitmapNumber, int pictureWidth, const RasterWriter& raster,
                           long width, long alignment, int mapMode);
 
 // SetLogo stores no logos: it always raises OposError "SetLogo location error".
-[[noreturn]] ZV_EXPORT void SetLogoData(long location, std::string_view data);
+[[noreturn]] void SetLogoData(long location, std::string_view data);
 
 // ResultCodeExtended when PrintBitmap or SetBitmap ends with ResultCode 0
 // (PrintMemoryBitmap leaves it as it was).

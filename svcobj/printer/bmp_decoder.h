@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "svcobj/foundation/exports.h"
 #include "svcobj/escpos/pixel_view.h"
 
 // Largest pixel buffer we decode into. A receipt picture 576 dots wide and
@@ -38,12 +37,12 @@ enum class BmpDecodeResult {
     OutOfMemory,
 };
 
-ZV_EXPORT BmpDecodeResult DecodeBmp(const std::uint8_t* data, std::size_t size, DecodedBitmap& out);
-ZV_EXPORT const char* BmpDecodeResultText(BmpDecodeResult result);
+BmpDecodeResult DecodeBmp(const std::uint8_t* data, std::size_t size, DecodedBitmap& out);
+const char* BmpDecodeResultText(BmpDecodeResult result);
 
 // For a bitmap file the platform loads itself, judged from its first bytes
 // (the file header and the start of the picture header; 34 are enough) and
 // its size: false when it is uncompressed and its pixel rows end before the
 // header says (loaders differ there, and some print filler for the missing
 // rows). Anything it cannot judge, compressed rows included, passes.
-ZV_EXPORT bool BmpRowsPresent(const std::uint8_t* start, std::size_t length, std::uint64_t fileSize);
+bool BmpRowsPresent(const std::uint8_t* start, std::size_t length, std::uint64_t fileSize);

@@ -6,19 +6,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "svcobj/foundation/exports.h"
 
 // CRC-16/MODBUS: reflected polynomial 0xA001, initial 0xFFFF, no final XOR.
-ZV_EXPORT std::uint16_t Crc16Modbus(const std::uint8_t* bytes, std::size_t length);
+std::uint16_t Crc16Modbus(const std::uint8_t* bytes, std::size_t length);
 
 // The frame's interface code for the driver's interface index
 // (0 Ethernet, 1 USB, 2 parallel, 3 serial): 3, 1, 7, 2.
-ZV_EXPORT int ConfigInterfaceCode(int interfaceIndex);
+int ConfigInterfaceCode(int interfaceIndex);
 
 // The whole frame; the checksum covers the frame with its own two bytes at 0.
-ZV_EXPORT std::vector<std::uint8_t> BuildConfigPacket(int interfaceCode, int command,
+std::vector<std::uint8_t> BuildConfigPacket(int interfaceCode, int command,
                                                       const std::vector<std::uint8_t>& data);
 
 // The character-set frame of the printer service object: command 02 with
 // the two data bytes (low 8 bits of the code page, 00).
-ZV_EXPORT std::vector<std::uint8_t> BuildCharacterSetPacket(int interfaceIndex, long characterSet);
+std::vector<std::uint8_t> BuildCharacterSetPacket(int interfaceIndex, long characterSet);

@@ -5,7 +5,6 @@
 #include <functional>
 #include <string_view>
 
-#include "svcobj/foundation/exports.h"
 #include "svcobj/escpos/cmd.h"
 
 // Command bytes of a stored bitmap (ESC|#B); length 0 when the entry is empty.
@@ -21,9 +20,9 @@ struct LogoRequestFlags {
     bool top = false;
     bool bottom = false;
 };
-ZV_EXPORT extern LogoRequestFlags g_logoRequest;
+extern LogoRequestFlags g_logoRequest;
 
-class ZV_EXPORT OposDataParser {
+class OposDataParser {
 public:
     // Longest body (without its letter) the parser carries out; longer ones
     // cannot be any sequence of the standard and are skipped.

@@ -4,7 +4,6 @@
 // stay with the service object.
 #include <string_view>
 
-#include "svcobj/foundation/exports.h"
 #include "svcobj/escpos/cmd.h"
 
 // The page-mode properties as the service object holds them.
@@ -22,10 +21,10 @@ struct PageArea {
 };
 // The four numbers of PageModePrintArea; an empty text is 0, 0, 512, 1572.
 // Read like the standard decimal conversion: a missing or malformed number is 0.
-ZV_EXPORT PageArea ParsePageArea(std::string_view text);
+PageArea ParsePageArea(std::string_view text);
 
 // Wraps pending in the page frame; 0, or 111 with pending as it was.
-ZV_EXPORT int WrapPage(Cmd& pending, const PageModeSettings& settings);
+int WrapPage(Cmd& pending, const PageModeSettings& settings);
 
 // What the service object sends after PageModePrintCommands.
 enum class PageModeOutput {
@@ -40,7 +39,7 @@ enum class PageModeOutput {
 // outputMode and storedControl, prepares pending or separate and says what
 // to send; every output is followed by the output-complete signal. Returns
 // 0, or 111 when the page could not be framed (nothing changed then).
-ZV_EXPORT int PageModePrintCommands(Cmd& pending, Cmd& separate, int& outputMode, long& storedControl, long control,
+int PageModePrintCommands(Cmd& pending, Cmd& separate, int& outputMode, long& storedControl, long control,
                                     const PageModeSettings& settings, PageModeOutput& output);
 
 // ClearPrintArea after the claim checks: PageModeStation other than
@@ -48,11 +47,11 @@ ZV_EXPORT int PageModePrintCommands(Cmd& pending, Cmd& separate, int& outputMode
 // page collected so far is discarded and pending holds only
 // SelectStandardMode, which the service object sends (sendNow) and clears.
 // The page-mode bit stays set. Returns 0 or 111.
-ZV_EXPORT int ClearPrintAreaCommands(Cmd& pending, int outputMode, long pageModeStation, bool& sendNow);
+int ClearPrintAreaCommands(Cmd& pending, int outputMode, long pageModeStation, bool& sendNow);
 // ResultCodeExtended of a ClearPrintArea that ends with ResultCode 0
 // (PageModePrint leaves it as it was).
 constexpr long kClearPrintAreaExtended = 201;
 
 // This printer draws no ruled lines: 104, or OposError
 // "DrawRuledLine:Invalid Station" for a station other than PTR_S_RECEIPT.
-ZV_EXPORT int DrawRuledLineResult(long station);
+int DrawRuledLineResult(long station);

@@ -2,7 +2,6 @@
 // Sideways printing: RotatePrint's mode changes and the page frame that a
 // sideways block is printed in. Status checks and sending stay with the
 // service object.
-#include "svcobj/foundation/exports.h"
 #include "svcobj/escpos/cmd.h"
 
 struct RotationState {
@@ -17,14 +16,14 @@ inline void NoteDeferredText(RotationState& state, int bytes) {
 
 // Page-mode print direction of a sideways block: right 90 (257), left 90
 // (258) or normal (1), by the rotation's bits.
-ZV_EXPORT int SidewaysDirection(long rotation);
+int SidewaysDirection(long rotation);
 // Print-area height in dots for the longest line of a sideways block.
-ZV_EXPORT int SidewaysAreaHeight(int longestText);
+int SidewaysAreaHeight(int longestText);
 
 // Wraps the pending buffer in the page frame of a sideways block and ends it
 // with PrintPage. false when the buffer is empty (nothing framed). 0 or 111
 // in rc; on 111 pending is as it was.
-ZV_EXPORT bool FrameSidewaysBlock(Cmd& pending, const RotationState& state, int characterSet, int& rc);
+bool FrameSidewaysBlock(Cmd& pending, const RotationState& state, int characterSet, int& rc);
 
 // RotatePrint after the claim checks; a station other than PTR_S_RECEIPT
 // raises OposError "RotatePrint:Invalid Station". Updates the sideways bit
@@ -33,7 +32,7 @@ ZV_EXPORT bool FrameSidewaysBlock(Cmd& pending, const RotationState& state, int 
 // (status check, SendCommands, Clear) because no transaction holds it. If
 // that send cannot happen the method reports 105 and the framed block stays
 // pending. Returns 0, or 111 when the frame could not be built.
-ZV_EXPORT int RotatePrintCommands(Cmd& pending, int& outputMode, RotationState& state, long station, long rotation,
+int RotatePrintCommands(Cmd& pending, int& outputMode, RotationState& state, long station, long rotation,
                                   int characterSet, bool& sendNow);
 
 // ResultCodeExtended of a RotatePrint that ends with ResultCode 0.

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "svcobj/foundation/exports.h"
 #include "svcobj/foundation/device_flags.h"
 #include "svcobj/foundation/event_queue.h"
 #include "svcobj/foundation/event_sink_win.h"
@@ -35,7 +34,7 @@ struct NumberProperty {
     long (*set)(Device&, long);
 };
 
-class ZV_EXPORT CDevice {
+class CDevice {
 public:
     CDevice();
     // A derived object must stop the event queue (m_eventQueue.Stop) at the

@@ -13,11 +13,10 @@
 
 #include "svcobj/service/device.h"
 #include "svcobj/foundation/errors.h"
+#include "svcobj/foundation/log.h"
 #include "svcobj/foundation/registry_values.h"
 #include "svcobj/foundation/service_registry_win.h"
 
-extern "C" __declspec(dllimport) void ZV_LogConfigure(int level, int location);
-extern "C" __declspec(dllimport) void ZV_LogWrite(int level, const char* source, const char* message);
 
 namespace {
 
@@ -313,11 +312,13 @@ std::string ReadLog() {
 }
 
 TEST_F(Printer, AMissingSerialPortIsLoggedAsAWarning) {
-    ZV_LogConfigure(5, 0);
+    // CDevice is linked in: its lines go to this program's log writer.
+    g_fileLog.SetLogLevel(5);
+    g_fileLog.OpenLogFile(0);
     const std::string begin = "begin " + name, end = "end " + name;
-    ZV_LogWrite(5, "test", begin.c_str());
+    g_fileLog.Log(5, "test", begin);
     device.GetRegComSettings("POSPrinter", name);
-    ZV_LogWrite(5, "test", end.c_str());
+    g_fileLog.Log(5, "test", end);
     std::string log;
     for (int i = 0; i < 100 && (log = ReadLog()).find(end) == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
