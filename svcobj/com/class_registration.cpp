@@ -6,6 +6,7 @@
 #include <string>
 
 #include "svcobj/com/com_object.h"
+#include "svcobj/com/this_module.h"
 
 namespace zvcom {
 namespace {
@@ -43,11 +44,8 @@ LSTATUS DeleteTree(const std::wstring& path) {
 }  // namespace
 
 bool ThisModulePath(wchar_t* path, DWORD capacity) {
-    HMODULE module = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(&ThisModulePath), &module)) {
-        return false;
-    }
+    const HMODULE module = ThisModule();
+    if (module == nullptr) return false;
     const DWORD length = GetModuleFileNameW(module, path, capacity);
     return length != 0 && length < capacity;
 }

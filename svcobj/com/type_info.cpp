@@ -2,6 +2,7 @@
 // linked into each COM DLL of ours, so "the module" is found from the
 // address of this code, not from a global handle.
 #include "svcobj/com/com_object.h"
+#include "svcobj/com/this_module.h"
 
 #include <mutex>
 #include <vector>
@@ -17,13 +18,6 @@ struct CachedInfo {
     ITypeInfo* info;
 };
 std::vector<CachedInfo> g_infos;
-
-HMODULE ThisModule() {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&ThisModule), &module);
-    return module;
-}
 
 HRESULT LoadLibLocked() {
     if (g_typeLib != nullptr) return S_OK;

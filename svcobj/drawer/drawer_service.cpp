@@ -417,10 +417,8 @@ HRESULT CCashDrawer::SetPropertyNumber(long PropIndex, long Number) {
     return Call("SetPropertyNumber", nullptr, [&]() -> long {
         kLog.Data("    | PropIndex: " + NumToString(PropIndex));
         kLog.Data("    | Number: " + NumToString(Number));
-        if (const auto* row = FindNumberProperty(PropIndex); row != nullptr && row->set != nullptr)
-            return row->set(*this, Number);
-        if (const auto* common = FindCommonNumberProperty(PropIndex); common != nullptr && common->set != nullptr)
-            return common->set(*this, Number);
+        long rc = OPOS_SUCCESS;
+        if (WriteNumberProperty(*this, FindNumberProperty(PropIndex), PropIndex, Number, rc)) return rc;
         kLog.Warn(kInvalidProperty);
         return OPOS_E_ILLEGAL;
     });

@@ -734,10 +734,8 @@ HRESULT ZevereCOposPrinter::SetPropertyNumber(long PropIndex, long Number) {
     return zvcom::OposCallTraced(kSource, "SetPropertyNumber", suffix.c_str(), ResultCode, nullptr, [&]() -> long {
         kLog.Log(level, "    | PropIndex: " + NumToString(PropIndex));
         kLog.Log(level, "    | Number: " + NumToString(Number));
-        if (const auto* row = FindNumberProperty(PropIndex); row != nullptr && row->set != nullptr)
-            return row->set(*this, Number);
-        if (const auto* common = FindCommonNumberProperty(PropIndex); common != nullptr && common->set != nullptr)
-            return common->set(*this, Number);
+        long rc = OPOS_SUCCESS;
+        if (WriteNumberProperty(*this, FindNumberProperty(PropIndex), PropIndex, Number, rc)) return rc;
         kLog.Warn(kInvalidWrite);
         return OPOS_E_ILLEGAL;
     });

@@ -126,6 +126,20 @@ public:
     // The numeric properties every OPOS device answers alike; a device
     // looks in its own rows first.
     static const NumberProperty<CDevice>* FindCommonNumberProperty(long index);
+    // A write through the device's own row, else the common one: true with
+    // its result code, false when no row of the index takes a write.
+    template <class Device>
+    static bool WriteNumberProperty(Device& device, const NumberProperty<Device>* own, long index, long number,
+                                    long& rc) {
+        if (own != nullptr && own->set != nullptr) {
+            rc = own->set(device, number);
+            return true;
+        }
+        const NumberProperty<CDevice>* common = FindCommonNumberProperty(index);
+        if (common == nullptr || common->set == nullptr) return false;
+        rc = common->set(device, number);
+        return true;
+    }
     // The string properties every device answers alike: true and the text
     // for CheckHealthText, DeviceDescription, DeviceName and
     // ServiceObjectDescription.
