@@ -327,30 +327,21 @@ HRESULT CCashDrawer::GetOpenResult(long* pRC) {
 }
 
 HRESULT CCashDrawer::ResetStatistics(BSTR StatisticsBuffer, long* pRC) {
-    return Call("ResetStatistics", pRC, [&]() -> long {
-        const std::string text = AnsiFromBstr(StatisticsBuffer);
-        kLog.Data("    | statisticsBuffer = " + text);
-        kLog.Data("    | String: " + text);
-        return OPOS_SUCCESS;
+    return Call("ResetStatistics", pRC, [&] {
+        return Statistics(StatisticsCall::Reset, AnsiFromBstr(StatisticsBuffer), true, true);
     });
 }
 
 HRESULT CCashDrawer::RetrieveStatistics(BSTR* pStatisticsBuffer, long* pRC) {
-    return Call("RetrieveStatistics", pRC, [&]() -> long {
+    return Call("RetrieveStatistics", pRC, [&] {
         const std::string text = pStatisticsBuffer != nullptr ? AnsiFromBstr(*pStatisticsBuffer) : std::string();
-        kLog.Data("    | statisticsBuffer = " + text);
-        kLog.Data("    | String: " + text);
-        return OPOS_SUCCESS;
+        return Statistics(StatisticsCall::Retrieve, text, true, true);
     });
 }
 
 HRESULT CCashDrawer::UpdateStatistics(BSTR StatisticsBuffer, long* pRC) {
-    return Call("UpdateStatistics", pRC, [&]() -> long {
-        const std::string text = AnsiFromBstr(StatisticsBuffer);
-        kLog.Data("    | statisticsBuffer = " + text);
-        kLog.Data("    | String: " + text);
-        ResultCodeExtended = 0;
-        return OPOS_E_ILLEGAL;
+    return Call("UpdateStatistics", pRC, [&] {
+        return Statistics(StatisticsCall::Update, AnsiFromBstr(StatisticsBuffer), true, true);
     });
 }
 

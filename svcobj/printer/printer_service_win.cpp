@@ -652,24 +652,21 @@ HRESULT ZevereCOposPrinter::COFreezeEvents(long Freeze, long* pRC) {
 }
 
 HRESULT ZevereCOposPrinter::ResetStatistics(BSTR StatisticsBuffer, long* pRC) {
-    return Call("ResetStatistics", pRC, [&]() -> long {
-        kLog.Data("    | statisticsBuffer = " + AnsiFromBstr(StatisticsBuffer));
-        return OPOS_SUCCESS;
+    return Call("ResetStatistics", pRC, [&] {
+        return Statistics(StatisticsCall::Reset, AnsiFromBstr(StatisticsBuffer), true, false);
     });
 }
 
 HRESULT ZevereCOposPrinter::RetrieveStatistics(BSTR* pStatisticsBuffer, long* pRC) {
-    return Call("RetrieveStatistics", pRC, [&]() -> long {
-        kLog.Data("    | String: " + (pStatisticsBuffer != nullptr ? AnsiFromBstr(*pStatisticsBuffer) : std::string()));
-        return OPOS_SUCCESS;
+    return Call("RetrieveStatistics", pRC, [&] {
+        const std::string text = pStatisticsBuffer != nullptr ? AnsiFromBstr(*pStatisticsBuffer) : std::string();
+        return Statistics(StatisticsCall::Retrieve, text, false, true);
     });
 }
 
 HRESULT ZevereCOposPrinter::UpdateStatistics(BSTR StatisticsBuffer, long* pRC) {
-    return Call("UpdateStatistics", pRC, [&]() -> long {
-        kLog.Data("    | statisticsBuffer = " + AnsiFromBstr(StatisticsBuffer));
-        ResultCodeExtended = 0;
-        return OPOS_E_ILLEGAL;
+    return Call("UpdateStatistics", pRC, [&] {
+        return Statistics(StatisticsCall::Update, AnsiFromBstr(StatisticsBuffer), true, false);
     });
 }
 

@@ -194,6 +194,14 @@ long CDevice::FreezeEventsForControlObject(long freeze) {
     return OPOS_SUCCESS;
 }
 
+long CDevice::Statistics(StatisticsCall call, const std::string& buffer, bool bufferLine, bool stringLine) {
+    if (bufferLine) g_fileLog.Log(LOG_FUNCTION_DATA, m_logSource, "    | statisticsBuffer = " + buffer);
+    if (stringLine) g_fileLog.Log(LOG_FUNCTION_DATA, m_logSource, "    | String: " + buffer);
+    if (call != StatisticsCall::Update) return OPOS_SUCCESS;
+    ResultCodeExtended = 0;
+    return OPOS_E_ILLEGAL;
+}
+
 void CDevice::PurgeInputEvents() {
     m_eventQueue.PurgeEvents(EVENT_DATA);
     m_eventQueue.PurgeEvents(EVENT_ERROR);

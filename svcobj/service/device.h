@@ -162,6 +162,13 @@ public:
     // COFreezeEvents of both objects: the Control Object's freeze bit.
     long FreezeEventsForControlObject(long freeze);
 
+    // The statistics methods of both objects. Nothing is counted
+    // (CapUpdateStatistics is 0): Reset and Retrieve succeed and leave the
+    // buffer as it came, Update is 106. The buffer is logged as each object
+    // always has: "statisticsBuffer = ..." and/or "String: ...".
+    enum class StatisticsCall { Reset, Retrieve, Update };
+    long Statistics(StatisticsCall call, const std::string& buffer, bool bufferLine, bool stringLine);
+
     // ClearInput of both objects: queued data and error events are dropped.
     void PurgeInputEvents();
     // The BinaryConversion bits of m_flags as a binary_conversion.h mode:
