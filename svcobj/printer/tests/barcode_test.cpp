@@ -8,7 +8,7 @@
 #include "svcobj/foundation/opos_codes.h"
 #include "svcobj/printer/barcode.h"
 #include "svcobj/foundation/opos_ptr.h"
-#include "svcobj/printer/tests/test_bytes.h"
+#include "svcobj/escpos/tests/test_bytes.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "svcobj/printer/bitmap_print.h"
 #include "svcobj/foundation/opos_ptr.h"
 #include "svcobj/printer/tests/bmp_builder.h"
-#include "svcobj/printer/tests/test_bytes.h"
+#include "svcobj/escpos/tests/test_bytes.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "svcobj/foundation/opos_ptr.h"
 #include "svcobj/printer/stored_bitmaps.h"
 #include "svcobj/printer/tests/bmp_builder.h"
-#include "svcobj/printer/tests/test_bytes.h"
+#include "svcobj/escpos/tests/test_bytes.h"
 
 namespace {
 

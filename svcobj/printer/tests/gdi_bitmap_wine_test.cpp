@@ -10,7 +10,7 @@
 #include "svcobj/foundation/opos_codes.h"
 #include "svcobj/escpos/cmd.h"
 #include "svcobj/printer/gdi_bitmap_win.h"
-#include "svcobj/printer/tests/test_bytes.h"
+#include "svcobj/escpos/tests/test_bytes.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "svcobj/printer/opos_data_parser.h"
 #include "svcobj/foundation/opos_ptr.h"
 #include "svcobj/printer/to_dots.h"
-#include "svcobj/printer/tests/test_bytes.h"
+#include "svcobj/escpos/tests/test_bytes.h"
 
 namespace {
 

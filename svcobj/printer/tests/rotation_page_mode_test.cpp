@@ -10,7 +10,7 @@
 #include "svcobj/printer/output_mode.h"
 #include "svcobj/printer/page_mode.h"
 #include "svcobj/printer/rotation.h"
-#include "svcobj/printer/tests/test_bytes.h"
+#include "svcobj/escpos/tests/test_bytes.h"
 
 namespace {
 
