@@ -81,7 +81,6 @@ private:
     void DeviceEnable(bool enable);
     void QueueStatusUpdate(int status);
     void HandleStatusUpdateEvent(const OposEvent& event);
-    bool HasFlag(std::uint32_t flag) const { return (m_flags.load() & flag) != 0; }
 
     CHiddenWindow m_window;
     long m_openResult = 0;

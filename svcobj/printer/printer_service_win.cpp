@@ -34,10 +34,6 @@ using zvcom::BstrFromAnsi;
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-bool HasFlag(const std::atomic<std::uint32_t>& flags, std::uint32_t bit) { return (flags.load() & bit) != 0; }
-void SetFlag(std::atomic<std::uint32_t>& flags, std::uint32_t bit, bool on) {
-    if (on) flags.fetch_or(bit); else flags.fetch_and(~bit);
-}
 
 }  // namespace
 
@@ -50,9 +46,9 @@ const NumberProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindNumberProperty
     using R = ClaimRule;
     static const NumberProperty<ZevereCOposPrinter> kTable[] = {
         {PIDX_DeviceEnabled, "DeviceEnabled", R::Refuse106, kNotClaimedWarning, nullptr,
-         [](P& p) -> long { return HasFlag(p.m_flags, DEVFLAG_ENABLED); },
+         [](P& p) -> long { return p.HasFlag(DEVFLAG_ENABLED); },
          [](P& p, long n) -> long {
-             if (!HasFlag(p.m_flags, DEVFLAG_CLAIMED)) {
+             if (!p.HasFlag(DEVFLAG_CLAIMED)) {
                  kLog.Warn("Warning: The device must be claimed before it can be enabled.");
                  return OPOS_E_NOTCLAIMED;
              }
@@ -72,9 +68,9 @@ const NumberProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindNumberProperty
              return OPOS_SUCCESS;
          }},
         {PIDXPtr_AsyncMode, "AsyncMode", R::None, nullptr, nullptr,
-         [](P& p) -> long { return HasFlag(p.m_flags, DEVFLAG_ASYNC_MODE); },
+         [](P& p) -> long { return p.HasFlag(DEVFLAG_ASYNC_MODE); },
          [](P& p, long n) -> long {
-             SetFlag(p.m_flags, DEVFLAG_ASYNC_MODE, n != 0);
+             p.SetFlag(DEVFLAG_ASYNC_MODE, n != 0);
              return OPOS_SUCCESS;
          }},
         {PIDXPtr_CharacterSet, "CharacterSet", R::None, nullptr, nullptr,
@@ -243,7 +239,7 @@ ZevereCOposPrinter::~ZevereCOposPrinter() {
     m_window.Destroy();
     // Released without ReleaseDevice: the drawer object must not go on
     // waiting for a poll that has stopped.
-    if (HasFlag(m_flags, DEVFLAG_ENABLED)) g_printerStatus.printerEnabled = 0;
+    if (HasFlag(DEVFLAG_ENABLED)) g_printerStatus.printerEnabled = 0;
     m_eventSink.BindSink(nullptr);
 }
 
@@ -279,7 +275,7 @@ bool ZevereCOposPrinter::OnWindowMessage(UINT message, WPARAM wParam, LPARAM, LR
 }
 
 void ZevereCOposPrinter::OnOutputComplete() {
-    if (!HasFlag(m_flags, DEVFLAG_ASYNC_MODE)) return;
+    if (!HasFlag(DEVFLAG_ASYNC_MODE)) return;
     std::lock_guard<std::mutex> lock(m_outputCompleteLock);
     ++OutputID;
     OposEvent event;
@@ -336,7 +332,7 @@ void ZevereCOposPrinter::HandleOutputCompleteEvent(const OposEvent& event) {
 
 LRESULT ZevereCOposPrinter::OnReconnectTimeout(UINT message, UINT_PTR timerId) {
     kLog.Trace(">>> OnReconnectTimeout" + NumToString(message));
-    if (timerId == kStatusPollTimer && HasFlag(m_flags, DEVFLAG_ENABLED) && HasFlag(m_flags, DEVFLAG_CLAIMED)) {
+    if (timerId == kStatusPollTimer && HasFlag(DEVFLAG_ENABLED) && HasFlag(DEVFLAG_CLAIMED)) {
         if (!QueryPrinterStatus()) kLog.Data("<<< QueryPrinterStatus Fail");
     }
     return 0;
@@ -423,7 +419,7 @@ void ZevereCOposPrinter::DeviceEnable(bool enable) {
     kLog.Data("    | Enable:       " + NumToString(enable ? 1 : 0));
     kLog.Data("    | IOTypeIdx: " + NumToString(IOTypeIdx));
     kLog.Data("    | ModelNumber:  " + m_model);
-    const bool enabled = HasFlag(m_flags, DEVFLAG_ENABLED);
+    const bool enabled = HasFlag(DEVFLAG_ENABLED);
     if (enable && !enabled) {
         if (IOTypeIdx == 0) {
             // A network printer still busy with another application's
@@ -434,9 +430,9 @@ void ZevereCOposPrinter::DeviceEnable(bool enable) {
         m_eventQueue.SetAllowableEvents(EVENT_DATA | EVENT_RESERVED | EVENT_ERROR | EVENT_OUTPUT_COMPLETE |
                                         EVENT_STATUS_UPDATE);
         // A freeze set before the enable holds the first poll's events too.
-        const bool frozen = HasFlag(m_flags, DEVFLAG_FREEZE_EVENTS) || HasFlag(m_flags, DEVFLAG_CO_FROZEN);
+        const bool frozen = HasFlag(DEVFLAG_FREEZE_EVENTS) || HasFlag(DEVFLAG_CO_FROZEN);
         m_eventQueue.SetEnabledEvents(frozen ? 0 : EVENT_ERROR | EVENT_OUTPUT_COMPLETE | EVENT_STATUS_UPDATE);
-        if (!frozen && HasFlag(m_flags, DEVFLAG_DATA_EVENT_ENABLED)) {
+        if (!frozen && HasFlag(DEVFLAG_DATA_EVENT_ENABLED)) {
             m_eventQueue.SetEnabledEvents(m_eventQueue.GetEnabledEvents() | EVENT_DATA);
         }
         if (DeviceCommEnable(true)) {
@@ -570,7 +566,7 @@ HRESULT ZevereCOposPrinter::ClaimDevice(long Timeout, long* pRC) {
     return Call("ClaimDevice", pRC, [&]() -> long {
         kLog.Data("    | Timeout: " + NumToString(Timeout));
         kLog.Data("    | Mutex:   " + NumToString(reinterpret_cast<std::uintptr_t>(m_hClaimMutex)));
-        if (HasFlag(m_flags, DEVFLAG_CLAIMED)) {
+        if (HasFlag(DEVFLAG_CLAIMED)) {
             kLog.Data("    | Device claimed already by this app.");
             return OPOS_SUCCESS;
         }
@@ -585,9 +581,9 @@ HRESULT ZevereCOposPrinter::ClaimDevice(long Timeout, long* pRC) {
 long ZevereCOposPrinter::ReleaseClaim() {
     kLog.Data("    | Mutex:   " + NumToString(reinterpret_cast<std::uintptr_t>(m_hClaimMutex)));
     long rc = OPOS_SUCCESS;
-    if (HasFlag(m_flags, DEVFLAG_CLAIMED)) {
+    if (HasFlag(DEVFLAG_CLAIMED)) {
         KillTimer(m_window.Handle(), kReconnectTimer);
-        if (HasFlag(m_flags, DEVFLAG_ENABLED)) DeviceEnable(false);
+        if (HasFlag(DEVFLAG_ENABLED)) DeviceEnable(false);
         m_eventQueue.SetAllowableEvents(0);
         m_eventQueue.ClearEvents();
         ReleaseClaimMutex();
@@ -607,8 +603,8 @@ HRESULT ZevereCOposPrinter::ReleaseDevice(long* pRC) {
 
 HRESULT ZevereCOposPrinter::CloseService(long* pRC) {
     return Call("CloseService", pRC, [&]() -> long {
-        if (HasFlag(m_flags, DEVFLAG_OPEN)) {
-            if (HasFlag(m_flags, DEVFLAG_CLAIMED)) ReleaseClaim();
+        if (HasFlag(DEVFLAG_OPEN)) {
+            if (HasFlag(DEVFLAG_CLAIMED)) ReleaseClaim();
             CloseClaimMutex();
         }
         g_storedBitmaps.Clear();
@@ -678,7 +674,7 @@ HRESULT ZevereCOposPrinter::UpdateFirmware(BSTR, long*) { return S_OK; }
 // ---------------------------------------------------------------------------
 // Properties.
 
-long ZevereCOposPrinter::ClaimedNumber() const { return HasFlag(m_flags, DEVFLAG_CLAIMED) ? 1 : 0; }
+long ZevereCOposPrinter::ClaimedNumber() const { return HasFlag(DEVFLAG_CLAIMED) ? 1 : 0; }
 
 std::string ZevereCOposPrinter::InputText(BSTR text) const {
     return DecodeBinaryConversion(AnsiFromBstr(text), BinaryConversionMode());
@@ -703,7 +699,7 @@ HRESULT ZevereCOposPrinter::GetPropertyNumber(long PropIndex, long* pNumber) {
         } else if (PropIndex == PIDX_ResultCodeExtended) {
             *pNumber = previousExtended;
         } else if (const auto* row = FindNumberProperty(PropIndex)) {
-            if (row->claim != ClaimRule::None && !HasFlag(m_flags, DEVFLAG_CLAIMED)) {
+            if (row->claim != ClaimRule::None && !HasFlag(DEVFLAG_CLAIMED)) {
                 if (row->warning != nullptr) {
                     g_fileLog.Log(LOG_WARNINGS, row->warningSource ? row->warningSource : kSource, row->warning);
                 }
@@ -798,6 +794,6 @@ HRESULT ZevereCOposPrinter::NotServedYet(const char* name, long* pRC) {
     return Call(name, pRC, [] { return OPOS_E_NOSERVICE; });
 }
 
-bool ZevereCOposPrinter::Claimed() const { return HasFlag(m_flags, DEVFLAG_CLAIMED); }
-bool ZevereCOposPrinter::Enabled() const { return HasFlag(m_flags, DEVFLAG_ENABLED); }
+bool ZevereCOposPrinter::Claimed() const { return HasFlag(DEVFLAG_CLAIMED); }
+bool ZevereCOposPrinter::Enabled() const { return HasFlag(DEVFLAG_ENABLED); }
 

@@ -39,7 +39,7 @@ CDevice::~CDevice() {
     // The channel belongs to the process; the next send re-opens it.
     CloseChannel();
     if (m_hClaimMutex != nullptr) {
-        if (m_flags.load() & DEVFLAG_CLAIMED) ReleaseMutex(m_hClaimMutex);
+        if (HasFlag(DEVFLAG_CLAIMED)) ReleaseMutex(m_hClaimMutex);
         CloseHandle(m_hClaimMutex);
     }
 }
@@ -85,11 +85,7 @@ bool CDevice::CommonStringProperty(long index, std::string& text) const {
 const NumberProperty<CDevice>* CDevice::FindCommonNumberProperty(long index) {
     using D = CDevice;
     using R = ClaimRule;
-    static constexpr auto flag = [](D& d, std::uint32_t bit) -> long { return (d.m_flags.load() & bit) != 0 ? 1 : 0; };
-    static constexpr auto setFlag = [](D& d, std::uint32_t bit, bool on) {
-        if (on) d.m_flags.fetch_or(bit);
-        else d.m_flags.fetch_and(~bit);
-    };
+    static constexpr auto flag = [](D& d, std::uint32_t bit) -> long { return d.HasFlag(bit) ? 1 : 0; };
     static const NumberProperty<CDevice> kTable[] = {
         {PIDX_Claimed, "Claimed", R::None, nullptr, nullptr, [](D& d) { return flag(d, DEVFLAG_CLAIMED); }, nullptr},
         {PIDX_DataEventEnabled, "DataEventEnabled", R::None, nullptr, nullptr,
@@ -101,7 +97,7 @@ const NumberProperty<CDevice>* CDevice::FindCommonNumberProperty(long index) {
         {PIDX_FreezeEvents, "FreezeEvents", R::None, nullptr, nullptr,
          [](D& d) { return flag(d, DEVFLAG_FREEZE_EVENTS); },
          [](D& d, long n) -> long {
-             setFlag(d, DEVFLAG_FREEZE_EVENTS, n != 0);
+             d.SetFlag(DEVFLAG_FREEZE_EVENTS, n != 0);
              d.FreezeEvents();
              return OPOS_SUCCESS;
          }},
@@ -112,7 +108,7 @@ const NumberProperty<CDevice>* CDevice::FindCommonNumberProperty(long index) {
         {PIDX_AutoDisable, "AutoDisable", R::None, nullptr, nullptr,
          [](D& d) { return flag(d, DEVFLAG_AUTO_DISABLE); },
          [](D& d, long n) -> long {
-             setFlag(d, DEVFLAG_AUTO_DISABLE, n != 0);
+             d.SetFlag(DEVFLAG_AUTO_DISABLE, n != 0);
              d.m_eventQueue.SetAutoDisable(n != 0);
              return OPOS_SUCCESS;
          }},
@@ -188,8 +184,7 @@ void CDevice::CloseClaimMutex() {
 
 long CDevice::FreezeEventsForControlObject(long freeze) {
     g_fileLog.Log(LOG_FUNCTION_DATA, m_logSource, "    | Freeze: " + NumToString(freeze));
-    if (freeze != 0) m_flags.fetch_or(DEVFLAG_CO_FROZEN);
-    else m_flags.fetch_and(~DEVFLAG_CO_FROZEN);
+    SetFlag(DEVFLAG_CO_FROZEN, freeze != 0);
     FreezeEvents();
     return OPOS_SUCCESS;
 }

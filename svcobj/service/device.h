@@ -91,6 +91,11 @@ public:
     // Common OPOS state. Words the delivery thread writes too (an event
     // handler disables data events, an error event sets State) are atomic.
     std::atomic<std::uint32_t> m_flags{0};
+    bool HasFlag(std::uint32_t bit) const { return (m_flags.load() & bit) != 0; }
+    void SetFlag(std::uint32_t bit, bool on) {
+        if (on) m_flags.fetch_or(bit);
+        else m_flags.fetch_and(~bit);
+    }
     std::atomic<long> State{OPOS_S_CLOSED};
     std::atomic<long> ResultCode{OPOS_E_CLOSED};
     std::atomic<long> ResultCodeExtended{0};
