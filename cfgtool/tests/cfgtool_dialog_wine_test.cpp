@@ -1,0 +1,267 @@
+// cfgtool driven through its own dialogs as an installer would use it, under
+// Wine on a private X display: what it shows, what it leaves in the registry
+// (in both registry views) and what the printer receives.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "cfgtool/resource.h"
+#include "tests/support/dialog_driver.h"
+#include "tests/support/vprinter_control.h"
+
+namespace {
+
+const std::wstring kOpos = L"SOFTWARE\\OLEforRetail\\ServiceOPOS\\";
+const std::wstring kServiceInfo = L"SOFTWARE\\OLEforRetail\\ServiceInfo\\TALVERO";
+const REGSAM kViews[] = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
+
+std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+// --- registry, both views ---------------------------------------------------
+
+std::optional<std::wstring> Value(REGSAM view, const std::wstring& path, const wchar_t* name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) return std::nullopt;
+    wchar_t data[2048] = L"";
+    DWORD size = sizeof data - sizeof(wchar_t);
+    DWORD type = 0;
+    const LONG status = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
+    return std::wstring(data);
+}
+
+bool KeyExists(REGSAM view, const std::wstring& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+void WriteEntry(REGSAM view, const std::wstring& path, std::initializer_list<std::pair<const wchar_t*, std::wstring>> values) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    for (const auto& [name, text] : values)
+        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+}
+
+void WriteEntryBothViews(const std::wstring& path, std::initializer_list<std::pair<const wchar_t*, std::wstring>> values) {
+    for (REGSAM view : kViews) WriteEntry(view, path, values);
+}
+
+void DeleteTree(const std::wstring& path) {
+    for (REGSAM view : kViews) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS | view, &key) == ERROR_SUCCESS) {
+            RegDeleteTreeW(key, nullptr);
+            RegCloseKey(key);
+        }
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), view, 0);
+    }
+}
+
+// Each value equal in both views.
+void ExpectValues(const std::wstring& path, std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> values) {
+    for (REGSAM view : kViews) {
+        for (const auto& [name, text] : values) {
+            EXPECT_EQ(Value(view, path, name).value_or(L"<missing>"), text)
+                << "view " << (view == KEY_WOW64_32KEY ? "32" : "64") << " value " << (name ? name : L"(default)");
+        }
+    }
+}
+
+// --- the program --------------------------------------------------------------
+
+std::wstring ProgramPath() {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path = self;
+    path.resize(path.rfind(L'\\'));
+    return path + L"\\..\\dist\\cfgtool.exe";
+}
+
+// Output of the screenshots, a folder given by the tier (Unix path).
+std::wstring ShotPath(const std::wstring& name) {
+    const char* folder = std::getenv("ZV_SHOTS");
+    if (folder == nullptr) return L"";
+    return L"Z:" + Widen(folder) + L"\\" + name + L".bmp";
+}
+
+class Cfgtool {
+public:
+    explicit Cfgtool(const std::wstring& arguments = L"") {
+        std::wstring command = L"\"" + ProgramPath() + L"\" " + arguments;
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_))
+            process_ = {};
+    }
+    ~Cfgtool() {
+        if (process_.hProcess == nullptr) return;
+        if (main_ != nullptr) PostMessageW(main_, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(process_.hProcess, 1);
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+    }
+    bool Started() const { return process_.hProcess != nullptr; }
+    DWORD Id() const { return process_.dwProcessId; }
+    // Exit code of a run without a window (-1 when it did not end in time).
+    long ExitCode(DWORD timeoutMs = 20000) const {
+        if (WaitForSingleObject(process_.hProcess, timeoutMs) != WAIT_OBJECT_0) return -1;
+        DWORD code = 0;
+        GetExitCodeProcess(process_.hProcess, &code);
+        return static_cast<long>(code);
+    }
+    HWND Main() {
+        if (main_ == nullptr) main_ = driver::WaitForDialog(Id(), L"cfgtool v1.0.0");
+        return main_;
+    }
+    HWND Tab() { return GetDlgItem(Main(), IDC_TAB); }
+    HWND PrinterPage() { return GetDlgItem(Tab(), IDD_PRINTER_PAGE); }
+    HWND DrawerPage() { return GetDlgItem(Tab(), IDD_DRAWER_PAGE); }
+    void ShowTab(int index) { SendMessageW(Tab(), TCM_SETCURFOCUS, index, 0); }
+    std::optional<driver::Box> Box() { return driver::CloseMessageBox(Id()); }
+    HWND Dialog(const std::wstring& title) { return driver::WaitForDialog(Id(), title); }
+    void Shot(HWND window, const std::wstring& name) {
+        const std::wstring path = ShotPath(name);
+        if (path.empty() || window == nullptr) return;
+        Sleep(800);  // until it is painted
+        driver::SaveScreenshot(window, path);
+    }
+
+private:
+    PROCESS_INFORMATION process_ = {};
+    HWND main_ = nullptr;
+};
+
+// New + select: the printer page's first steps for an LDN.
+void NewPrinter(HWND page, const std::wstring& ldn) {
+    driver::Type(page, IDC_PRN_LDN, ldn);
+    driver::Click(page, IDC_PRN_NEW);
+}
+
+class CfgtoolDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const wchar_t* name : {L"POSPrinter\\DlgNet", L"POSPrinter\\DlgSerial", L"POSPrinter\\DlgUsb",
+                                    L"POSPrinter\\DlgParent", L"POSPrinter\\OtherVendorPrinter",
+                                    L"CashDrawer\\DlgDrawer", L"CashDrawer\\OtherVendorDrawer", L"POSPrinter\\DlgLate"})
+            DeleteTree(kOpos + name);
+        WriteEntryBothViews(kOpos + L"POSPrinter\\OtherVendorPrinter", {{nullptr, L"Other.Opos.Printer"}, {L"IOType", L"USB"}});
+        WriteEntryBothViews(kOpos + L"CashDrawer\\OtherVendorDrawer", {{nullptr, L"Other.Opos.CashDrawer"}});
+    }
+};
+
+}  // namespace
+
+TEST_F(CfgtoolDialogs, NetworkPrinterIsSavedInBothViewsAndTakesTheThreeSettings) {
+    vprinter::Control("clear");
+    Cfgtool tool;
+    ASSERT_TRUE(tool.Started());
+    ASSERT_NE(tool.Main(), nullptr);
+    HWND page = tool.PrinterPage();
+    ASSERT_NE(page, nullptr);
+    // Other vendors' printers are not ours to show.
+    for (const std::wstring& name : driver::Items(page, IDC_PRN_DEVICE_NAME)) EXPECT_NE(name, L"OtherVendorPrinter");
+    EXPECT_EQ(driver::Items(page, IDC_PRN_INTERFACE), (std::vector<std::wstring>{L"COM", L"ENet", L"LPT", L"USB"}));
+    EXPECT_EQ(driver::Selected(page, IDC_PRN_CODE_PAGE), L"CP437 [U.S.A., Standard Europe]");
+
+    NewPrinter(page, L"DlgNet");
+    EXPECT_EQ(driver::Selected(page, IDC_PRN_DEVICE_NAME), L"DlgNet");
+    ASSERT_TRUE(driver::Select(page, IDC_PRN_INTERFACE, L"ENet"));
+    driver::PostClick(page, IDC_PRN_PORT_CONFIGURE);
+    HWND ethernet = tool.Dialog(L"Ethernet");
+    ASSERT_NE(ethernet, nullptr);
+    EXPECT_EQ(driver::Text(ethernet, IDC_ETH_PORT), L"9100");
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    ASSERT_EQ(std::sscanf(vprinter::Address().c_str(), "%u.%u.%u.%u", &a, &b, &c, &d), 4);
+    SendMessageW(GetDlgItem(ethernet, IDC_ETH_ADDRESS), IPM_SETADDRESS, 0, MAKEIPADDRESS(a, b, c, d));
+    driver::Click(ethernet, IDOK);
+    EXPECT_EQ(driver::Text(page, IDC_PRN_SUMMARY),
+              L"Interface Type:ENet\r\nIP Address: " + Widen(vprinter::Address()) + L"\r\nPort: 9100");
+
+    driver::PostClick(page, IDC_PRN_SAVE);
+    auto saved = tool.Box();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->text, L"Config Printer Success");
+    EXPECT_EQ(saved->caption, L"cfgtool");
+    ExpectValues(kOpos + L"POSPrinter\\DlgNet", {{nullptr, L"TALVERO.Opos.Printer"},
+                                                 {L"IOType", L"ENet"},
+                                                 {L"Model", L"80"},
+                                                 {L"EthIPAddr", Widen(vprinter::Address()).c_str()},
+                                                 {L"PaperType", L"0"},
+                                                 {L"CodePage", L"0"}});
+    ExpectValues(kServiceInfo, {{L"PrimaryConfig", L"TALVERO"}});
+
+    // The three settings, each answered by the printer.
+    ASSERT_TRUE(driver::Select(page, IDC_PRN_CODE_PAGE, L"WCP1252 Latin I"));
+    ASSERT_TRUE(driver::Select(page, IDC_PRN_CHARACTER, L"Font-B"));
+    ASSERT_TRUE(driver::Select(page, IDC_PRN_PRINT_MODE, L"58mm"));
+    const std::pair<int, const wchar_t*> sets[] = {{IDC_PRN_SET_CODE_PAGE, L"Set Code Page success."},
+                                                   {IDC_PRN_SET_CHARACTER, L"Set Character success."},
+                                                   {IDC_PRN_SET_PRINT_MODE, L"Set Print Mode success."}};
+    for (const auto& [button, text] : sets) {
+        driver::PostClick(page, button);
+        auto box = tool.Box();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text, text);
+        EXPECT_EQ(box->caption, L"Success");
+    }
+    EXPECT_EQ(vprinter::Bytes(), "1B1B450203020202000000305A1000"   // code page 16, CRC 0x5A30
+                                 "1B1B4502030216010000002BC301"     // font B, CRC 0xC32B
+                                 "1B1B450203021A010000002A6955");   // 58 mm, CRC 0x692A
+
+    // A printer that refuses the connection is reported, not praised.
+    vprinter::Control("refuse 1");
+    driver::PostClick(page, IDC_PRN_SET_PRINT_MODE);
+    auto refused = tool.Box();
+    vprinter::Control("refuse 0");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->caption, L"Error");
+    EXPECT_NE(refused->text.find(L"Set Print Mode failed"), std::wstring::npos) << refused->text;
+
+    // Delete needs no confirmation and leaves other vendors' entries alone.
+    driver::PostClick(page, IDC_PRN_DELETE);
+    auto deleted = tool.Box();
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(deleted->text, L"Delete Success");
+    EXPECT_EQ(deleted->caption, L"Info");
+    for (REGSAM view : kViews) {
+        EXPECT_FALSE(KeyExists(view, kOpos + L"POSPrinter\\DlgNet"));
+        EXPECT_TRUE(KeyExists(view, kOpos + L"POSPrinter\\OtherVendorPrinter"));
+    }
+    EXPECT_EQ(driver::Selected(page, IDC_PRN_DEVICE_NAME), L"");
+}
+
+// Pictures of every window an installer sees, for judging the layout.
+TEST_F(CfgtoolDialogs, Screenshots) {
+    WriteEntryBothViews(kOpos + L"POSPrinter\\DlgSerial", {{nullptr, L"TALVERO.Opos.Printer"}, {L"IOType", L"COM"}});
+    Cfgtool tool;
+    ASSERT_NE(tool.Main(), nullptr);
+    HWND page = tool.PrinterPage();
+    tool.Shot(tool.Main(), L"main-printer");
+    tool.ShowTab(1);
+    tool.Shot(tool.Main(), L"main-cash-drawer");
+    tool.ShowTab(0);
+    ASSERT_TRUE(driver::Select(page, IDC_PRN_DEVICE_NAME, L"DlgSerial"));
+    const std::pair<const wchar_t*, const wchar_t*> dialogs[] = {
+        {L"COM", L"Serial"}, {L"ENet", L"Ethernet"}, {L"LPT", L"LPT"}, {L"USB", L"USB"}};
+    for (const auto& [interfaceText, title] : dialogs) {
+        ASSERT_TRUE(driver::Select(page, IDC_PRN_INTERFACE, interfaceText));
+        driver::PostClick(page, IDC_PRN_PORT_CONFIGURE);
+        HWND dialog = tool.Dialog(title);
+        ASSERT_NE(dialog, nullptr) << title;
+        tool.Shot(dialog, std::wstring(L"dialog-") + title);
+        driver::Click(dialog, IDCANCEL);
+    }
+    driver::PostClick(page, IDC_PRN_LOG_CONFIGURE);
+    HWND log = tool.Dialog(L"Log");
+    ASSERT_NE(log, nullptr);
+    tool.Shot(log, L"dialog-Log");
+    driver::Click(log, IDCANCEL);
+}
