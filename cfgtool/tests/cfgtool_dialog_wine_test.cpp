@@ -3,6 +3,7 @@
 // (in both registry views) and what the printer receives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -264,4 +265,250 @@ TEST_F(CfgtoolDialogs, Screenshots) {
     ASSERT_NE(log, nullptr);
     tool.Shot(log, L"dialog-Log");
     driver::Click(log, IDCANCEL);
+}
+
+TEST_F(CfgtoolDialogs, SerialPrinterGetsTheSettingsOverItsLineAndSaveRewritesTheEntry) {
+    // An entry saved earlier for USB, now on the serial line of the printer.
+    WriteEntryBothViews(kOpos + L"POSPrinter\\DlgSerial",
+                        {{nullptr, L"TALVERO.Opos.Printer"}, {L"IOType", L"COM"}, {L"Serial Port", L"COM62"},
+                         {L"BaudRate", L"9600"}, {L"ByteSize", L"8"}, {L"Parity", L"0"}, {L"StopBits", L"0"},
+                         {L"FlowControl", L"0"}, {L"USBPort", L"\\\\?\\usb#vid_04b8&pid_0e03#1#{a5dcbf10}"}});
+    vprinter::Control("clear");
+    Cfgtool tool;
+    ASSERT_NE(tool.Main(), nullptr);
+    HWND page = tool.PrinterPage();
+    ASSERT_TRUE(driver::Select(page, IDC_PRN_DEVICE_NAME, L"DlgSerial"));
+    EXPECT_EQ(driver::Selected(page, IDC_PRN_INTERFACE), L"COM");
+    driver::PostClick(page, IDC_PRN_PORT_CONFIGURE);
+    HWND serial = tool.Dialog(L"Serial");
+    ASSERT_NE(serial, nullptr);
+    EXPECT_EQ(driver::Selected(serial, IDC_SER_BAUD), L"9600");
+    EXPECT_EQ(driver::Selected(serial, IDC_SER_DATA_BITS), L"8");
+    EXPECT_EQ(driver::Selected(serial, IDC_SER_PARITY), L"NONE");
+    EXPECT_EQ(driver::Items(serial, IDC_SER_FLOW), (std::vector<std::wstring>{L"NONE", L"Hardware", L"Xon/Xoff"}));
+    driver::Click(serial, IDOK);
+    EXPECT_EQ(driver::Text(page, IDC_PRN_SUMMARY),
+              L"Interface Type:COM\r\nPort: COM62\r\nBaudRate: 9600\r\nByteSizes: 8\r\nParity: None\r\nStopBits: "
+              L"1\r\nFlowControl: NONE");
+    for (int button : {IDC_PRN_SET_CODE_PAGE, IDC_PRN_SET_CHARACTER, IDC_PRN_SET_PRINT_MODE}) {
+        driver::PostClick(page, button);
+        auto box = tool.Box();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->caption, L"Success") << box->text;
+    }
+    EXPECT_EQ(vprinter::Bytes(), "1B1B45020202020200000039660000"   // CP437, CRC 0x6639
+                                 "1B1B450202021601000000BBC600"     // font A, CRC 0xC6BB
+                                 "1B1B450202021A01000000FB8633");   // 80 mm, CRC 0x86FB
+
+    driver::PostClick(page, IDC_PRN_SAVE);
+    auto saved = tool.Box();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->text, L"Config Printer Success");
+    ExpectValues(kOpos + L"POSPrinter\\DlgSerial", {{L"IOType", L"COM"}, {L"Serial Port", L"COM62"},
+                                                    {L"BaudRate", L"9600"}, {L"ByteSize", L"8"}, {L"FlowControl", L"0"}});
+    for (REGSAM view : kViews) EXPECT_FALSE(Value(view, kOpos + L"POSPrinter\\DlgSerial", L"USBPort"));
+}
+
+TEST_F(CfgtoolDialogs, SaveBeforeAPortWasChosen) {
+    Cfgtool tool;
+    ASSERT_NE(tool.Main(), nullptr);
+    HWND page = tool.PrinterPage();
+
+    // USB with no device chosen: said so, nothing written.
+    NewPrinter(page, L"DlgUsb");
+    ASSERT_TRUE(driver::Select(page, IDC_PRN_INTERFACE, L"USB"));
+    driver::PostClick(page, IDC_PRN_SAVE);
+    auto usb = tool.Box();
+    ASSERT_TRUE(usb);
+    EXPECT_EQ(usb->text, L"USB device is not attached!");
+    EXPECT_TRUE(driver::NoMessageBox(tool.Id()));
+    for (REGSAM view : kViews) EXPECT_FALSE(KeyExists(view, kOpos + L"POSPrinter\\DlgUsb"));
+
+    // The USB dialog finds no supported printer here and keeps OK disabled.
+    driver::PostClick(page, IDC_PRN_PORT_CONFIGURE);
+    HWND usbDialog = tool.Dialog(L"USB");
+    ASSERT_NE(usbDialog, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(usbDialog, IDOK)));
+    driver::Click(usbDialog, IDCANCEL);
+
+    // COM with no port: warned, then written empty.
+    NewPrinter(page, L"DlgLate");
+    ASSERT_TRUE(driver::Select(page, IDC_PRN_INTERFACE, L"COM"));
+    driver::PostClick(page, IDC_PRN_SAVE);
+    auto warning = tool.Box();
+    ASSERT_TRUE(warning);
+    EXPECT_EQ(warning->text, L"Com de!vice is not attached!");
+    auto saved = tool.Box();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->text, L"Config Printer Success");
+    ExpectValues(kOpos + L"POSPrinter\\DlgLate", {{L"IOType", L"COM"}, {L"Serial Port", L""}, {L"BaudRate", L"0"},
+                                                  {L"ByteSize", L"0"}, {L"Parity", L"0"}, {L"StopBits", L"0"},
+                                                  {L"FlowControl", L"0"}, {L"Model", L"80"}});
+
+    // No connection was ever made.
+    driver::PostClick(page, IDC_PRN_SET_CODE_PAGE);
+    auto set = tool.Box();
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->text, L"Device no connected.");
+    EXPECT_EQ(set->caption, L"Error");
+
+    // Nothing selected: the page asks for a printer first.
+    SendMessageW(GetDlgItem(page, IDC_PRN_DEVICE_NAME), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    driver::PostClick(page, IDC_PRN_SAVE);
+    auto ask = tool.Box();
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(ask->text, L"Please Select Printer Type!");
+}
+
+TEST_F(CfgtoolDialogs, EthernetDialogRefusesABadPortAndKeepsTheAddress) {
+    Cfgtool tool;
+    ASSERT_NE(tool.Main(), nullptr);
+    HWND page = tool.PrinterPage();
+    NewPrinter(page, L"DlgNet");
+    ASSERT_TRUE(driver::Select(page, IDC_PRN_INTERFACE, L"ENet"));
+    driver::PostClick(page, IDC_PRN_PORT_CONFIGURE);
+    HWND ethernet = tool.Dialog(L"Ethernet");
+    ASSERT_NE(ethernet, nullptr);
+    // The address control's four fields (IPM_GETADDRESS cannot cross processes).
+    std::wstring shown;
+    for (HWND field = nullptr; (field = FindWindowExW(GetDlgItem(ethernet, IDC_ETH_ADDRESS), field, L"Edit", nullptr));)
+        shown += (shown.empty() ? L"" : L".") + driver::TextOf(field);
+    EXPECT_EQ(shown, L"127.0.0.1");
+
+    // Enter does not press OK: the dialog stays open.
+    PostMessageW(GetDlgItem(ethernet, IDC_ETH_PORT), WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_TRUE(driver::NoMessageBox(tool.Id()));
+    EXPECT_TRUE(IsWindowVisible(ethernet));
+
+    SendMessageW(GetDlgItem(ethernet, IDC_ETH_ADDRESS), IPM_SETADDRESS, 0, MAKEIPADDRESS(10, 1, 2, 3));
+    driver::Type(ethernet, IDC_ETH_PORT, L"4000");
+    driver::PostClick(ethernet, IDOK);
+    auto box = tool.Box();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, L"Please enter a valid port,wcsBuf");
+    EXPECT_EQ(box->caption, L"ERROR");
+    for (int i = 0; i < 100 && IsWindow(ethernet); ++i) Sleep(20);
+    EXPECT_FALSE(IsWindow(ethernet));
+    EXPECT_EQ(driver::Text(page, IDC_PRN_SUMMARY), L"Interface Type:ENet\r\nIP Address: 127.0.0.1\r\nPort: 9100");
+}
+
+TEST_F(CfgtoolDialogs, DeleteThatCannotHappenSaysWhatFailedAndKeepsTheEntry) {
+    WriteEntryBothViews(kOpos + L"POSPrinter\\DlgParent", {{nullptr, L"TALVERO.Opos.Printer"}});
+    WriteEntryBothViews(kOpos + L"POSPrinter\\DlgParent\\Sub", {{L"x", L"1"}});
+    Cfgtool tool;
+    ASSERT_NE(tool.Main(), nullptr);
+    HWND page = tool.PrinterPage();
+    ASSERT_TRUE(driver::Select(page, IDC_PRN_DEVICE_NAME, L"DlgParent"));
+    driver::PostClick(page, IDC_PRN_DELETE);
+    auto box = tool.Box();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->caption, L"Error");
+    EXPECT_NE(box->text.find(L"POSPrinter\\DlgParent"), std::wstring::npos) << box->text;
+    EXPECT_TRUE(driver::NoMessageBox(tool.Id()));
+    for (REGSAM view : kViews) EXPECT_TRUE(KeyExists(view, kOpos + L"POSPrinter\\DlgParent"));
+    EXPECT_EQ(driver::Selected(page, IDC_PRN_DEVICE_NAME), L"DlgParent");
+}
+
+TEST_F(CfgtoolDialogs, DrawerPageSavesInBothViewsAndFollowsNewPrinters) {
+    WriteEntryBothViews(kOpos + L"POSPrinter\\DlgNet", {{nullptr, L"TALVERO.Opos.Printer"}, {L"IOType", L"ENet"}});
+    Cfgtool tool;
+    ASSERT_NE(tool.Main(), nullptr);
+    HWND drawer = tool.DrawerPage();
+    tool.ShowTab(1);
+    ASSERT_TRUE(IsWindowVisible(drawer));
+    for (const std::wstring& name : driver::Items(drawer, IDC_DRW_DEVICE_NAME)) EXPECT_NE(name, L"OtherVendorDrawer");
+    for (const std::wstring& name : driver::Items(drawer, IDC_DRW_USES_PRINTER)) EXPECT_NE(name, L"OtherVendorPrinter");
+    EXPECT_EQ(driver::Text(drawer, IDC_DRW_PULSE_ON), L"50");
+    EXPECT_EQ(IsDlgButtonChecked(drawer, IDC_DRW_PIN2), BST_CHECKED);
+
+    driver::Type(drawer, IDC_DRW_LDN, L"DlgDrawer");
+    driver::Click(drawer, IDC_DRW_NEW);
+    ASSERT_TRUE(driver::Select(drawer, IDC_DRW_USES_PRINTER, L"DlgNet"));
+    driver::Click(drawer, IDC_DRW_PIN5);
+    driver::Type(drawer, IDC_DRW_PULSE_ON, L"30");
+    driver::Type(drawer, IDC_DRW_PULSE_OFF, L"300");  // not range-checked
+    driver::PostClick(drawer, IDC_DRW_SAVE);
+    auto saved = tool.Box();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->text, L"Config Drawer Success");
+    ExpectValues(kOpos + L"CashDrawer\\DlgDrawer", {{nullptr, L"TALVERO.OPOS.CashDrawer"}, {L"Uses", L"DlgNet"},
+                                                    {L"ConnectPin", L"5"}, {L"PulseOffTime", L"300"},
+                                                    {L"PulseOnTime", L"30"}});
+
+    // A printer added on the other page shows up; the choice survives.
+    tool.ShowTab(0);
+    HWND page = tool.PrinterPage();
+    NewPrinter(page, L"DlgLate");
+    ASSERT_TRUE(driver::Select(page, IDC_PRN_INTERFACE, L"LPT"));
+    driver::PostClick(page, IDC_PRN_SAVE);
+    ASSERT_TRUE(tool.Box());
+    tool.ShowTab(1);
+    const auto printers = driver::Items(drawer, IDC_DRW_USES_PRINTER);
+    EXPECT_NE(std::find(printers.begin(), printers.end(), L"DlgLate"), printers.end());
+    EXPECT_EQ(driver::Selected(drawer, IDC_DRW_USES_PRINTER), L"DlgNet");
+
+    // Selecting the drawer shows what was saved.
+    driver::Click(drawer, IDC_DRW_PIN2);
+    driver::Type(drawer, IDC_DRW_PULSE_ON, L"1");
+    ASSERT_TRUE(driver::Select(drawer, IDC_DRW_DEVICE_NAME, L"DlgDrawer"));
+    EXPECT_EQ(IsDlgButtonChecked(drawer, IDC_DRW_PIN5), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(drawer, IDC_DRW_PIN2), BST_UNCHECKED);
+    EXPECT_EQ(driver::Text(drawer, IDC_DRW_PULSE_ON), L"30");
+    EXPECT_EQ(driver::Text(drawer, IDC_DRW_PULSE_OFF), L"300");
+
+    driver::PostClick(drawer, IDC_DRW_DELETE);
+    auto deleted = tool.Box();
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(deleted->text, L"Delete Success");
+    for (REGSAM view : kViews) {
+        EXPECT_FALSE(KeyExists(view, kOpos + L"CashDrawer\\DlgDrawer"));
+        EXPECT_TRUE(KeyExists(view, kOpos + L"CashDrawer\\OtherVendorDrawer"));
+    }
+}
+
+TEST_F(CfgtoolDialogs, LogDialogKeepsStoredValuesItCannotShow) {
+    WriteEntryBothViews(kServiceInfo, {{L"LogVerbosity", L"9"}, {L"LogLocation", L"4"}});
+    Cfgtool tool;
+    ASSERT_NE(tool.Main(), nullptr);
+    HWND page = tool.PrinterPage();
+    driver::PostClick(page, IDC_PRN_LOG_CONFIGURE);
+    HWND log = tool.Dialog(L"Log");
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(driver::Items(log, IDC_LOG_LEVEL).size(), 7u);
+    const auto drives = driver::Items(log, IDC_LOG_LOCATION);
+    ASSERT_FALSE(drives.empty());
+    EXPECT_EQ(drives.front(), L"C:\\");
+    EXPECT_EQ(driver::Selected(log, IDC_LOG_LEVEL), L"");
+    EXPECT_EQ(driver::Selected(log, IDC_LOG_LOCATION), L"");  // no G: here
+    driver::Click(log, IDOK);
+    ExpectValues(kServiceInfo, {{L"LogVerbosity", L"9"}, {L"LogLocation", L"4"}, {L"PrimaryConfig", L"TALVERO"}});
+
+    driver::PostClick(page, IDC_PRN_LOG_CONFIGURE);
+    log = tool.Dialog(L"Log");
+    ASSERT_NE(log, nullptr);
+    ASSERT_TRUE(driver::Select(log, IDC_LOG_LEVEL, L"FunctionAll"));
+    ASSERT_TRUE(driver::Select(log, IDC_LOG_LOCATION, L"C:\\"));
+    driver::Click(log, IDOK);
+    ExpectValues(kServiceInfo, {{L"LogVerbosity", L"6"}, {L"LogLocation", L"0"}});
+}
+
+TEST_F(CfgtoolDialogs, UninstallRemovesOnlyOurEntriesInBothViews) {
+    WriteEntryBothViews(kOpos + L"POSPrinter\\DlgNet", {{nullptr, L"TALVERO.Opos.Printer"}});
+    WriteEntryBothViews(kOpos + L"CashDrawer\\DlgDrawer", {{nullptr, L"TALVERO.OPOS.CashDrawer"}});
+    {
+        // Trailing words do not trigger the removal: the window opens.
+        Cfgtool tool(L"-Uninstall now");
+        EXPECT_NE(tool.Main(), nullptr);
+    }
+    for (REGSAM view : kViews) EXPECT_TRUE(KeyExists(view, kOpos + L"POSPrinter\\DlgNet"));
+    Cfgtool removal(L"-uninstall");
+    ASSERT_TRUE(removal.Started());
+    EXPECT_EQ(removal.ExitCode(), 0);
+    EXPECT_TRUE(driver::TopLevelDialogs(removal.Id()).empty());
+    for (REGSAM view : kViews) {
+        EXPECT_FALSE(KeyExists(view, kOpos + L"POSPrinter\\DlgNet"));
+        EXPECT_FALSE(KeyExists(view, kOpos + L"CashDrawer\\DlgDrawer"));
+        EXPECT_TRUE(KeyExists(view, kOpos + L"POSPrinter\\OtherVendorPrinter"));
+        EXPECT_TRUE(KeyExists(view, kOpos + L"CashDrawer\\OtherVendorDrawer"));
+    }
 }
