@@ -95,11 +95,21 @@ std::wstring ShotPath(const std::wstring& name) {
 
 class Cfgtool {
 public:
-    explicit Cfgtool(const std::wstring& arguments = L"") {
+    // extraEnvironment: NAME=value texts added to the test's own environment.
+    explicit Cfgtool(const std::wstring& arguments = L"", const std::vector<std::wstring>& extraEnvironment = {}) {
         std::wstring command = L"\"" + ProgramPath() + L"\" " + arguments;
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
-        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_))
+        std::wstring environment;
+        if (!extraEnvironment.empty()) {
+            wchar_t* own = GetEnvironmentStringsW();
+            for (const wchar_t* entry = own; *entry != L'\0'; entry += wcslen(entry) + 1) environment.append(entry).push_back(L'\0');
+            FreeEnvironmentStringsW(own);
+            for (const std::wstring& entry : extraEnvironment) environment.append(entry).push_back(L'\0');
+            environment.push_back(L'\0');
+        }
+        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                            environment.empty() ? nullptr : environment.data(), nullptr, &startup, &process_))
             process_ = {};
     }
     ~Cfgtool() {
@@ -511,4 +521,43 @@ TEST_F(CfgtoolDialogs, UninstallRemovesOnlyOurEntriesInBothViews) {
         EXPECT_TRUE(KeyExists(view, kOpos + L"POSPrinter\\OtherVendorPrinter"));
         EXPECT_TRUE(KeyExists(view, kOpos + L"CashDrawer\\OtherVendorDrawer"));
     }
+}
+
+// Registry writes that fail (a name longer than a key name may be) are
+// reported with the key, and no success text follows.
+TEST_F(CfgtoolDialogs, FailedSavesSayWhatFailed) {
+    const std::wstring tooLong(259, L'L');
+    Cfgtool tool;
+    ASSERT_NE(tool.Main(), nullptr);
+    HWND page = tool.PrinterPage();
+    NewPrinter(page, tooLong);
+    ASSERT_TRUE(driver::Select(page, IDC_PRN_INTERFACE, L"ENet"));
+    driver::PostClick(page, IDC_PRN_SAVE);
+    auto printer = tool.Box();
+    ASSERT_TRUE(printer);
+    EXPECT_EQ(printer->caption, L"Error");
+    EXPECT_NE(printer->text.find(L"POSPrinter\\LLLL"), std::wstring::npos) << printer->text;
+    EXPECT_TRUE(driver::NoMessageBox(tool.Id()));
+
+    WriteEntryBothViews(kOpos + L"POSPrinter\\DlgNet", {{nullptr, L"TALVERO.Opos.Printer"}});
+    tool.ShowTab(1);
+    HWND drawer = tool.DrawerPage();
+    driver::Type(drawer, IDC_DRW_LDN, tooLong);
+    driver::Click(drawer, IDC_DRW_NEW);
+    ASSERT_TRUE(driver::Select(drawer, IDC_DRW_USES_PRINTER, L"DlgNet"));
+    driver::PostClick(drawer, IDC_DRW_SAVE);
+    auto box = tool.Box();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->caption, L"Error");
+    EXPECT_NE(box->text.find(L"CashDrawer\\LLLL"), std::wstring::npos) << box->text;
+    EXPECT_TRUE(driver::NoMessageBox(tool.Id()));
+}
+
+TEST_F(CfgtoolDialogs, SimplifiedChineseSystemGetsChineseTexts) {
+    Cfgtool tool(L"", {L"LANG=zh_CN.UTF-8", L"LC_ALL=zh_CN.UTF-8"});
+    ASSERT_NE(tool.Main(), nullptr);
+    driver::PostClick(tool.PrinterPage(), IDC_PRN_SAVE);
+    auto box = tool.Box();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, L"请选择打印机类型");
 }
