@@ -1,6 +1,7 @@
 #include "cfgtool/drawer_page.h"
 
 #include "cfgtool/device_registry_key.h"
+#include "cfgtool/entry_list.h"
 #include "cfgtool/printer_rules.h"
 #include "cfgtool/resource.h"
 #include "dialog_common/registry_lists.h"
@@ -49,29 +50,13 @@ void CDrawerDlg::RefreshPrinters() {
     if (!chosen.empty()) dialogs::ComboSelectExact(combo, chosen);
 }
 
-void CDrawerDlg::OnNew() {
-    const std::wstring ldn = ItemText(IDC_DRW_LDN);
-    if (ldn.empty()) return;
-    drawers_.push_back(ldn);
-    HWND combo = Item(IDC_DRW_DEVICE_NAME);
-    const LRESULT index = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ldn.c_str()));
-    SendMessageW(combo, CB_SETCURSEL, index, 0);
-}
+void CDrawerDlg::OnNew() { AddNewName(*this, IDC_DRW_LDN, IDC_DRW_DEVICE_NAME, drawers_); }
 
 void CDrawerDlg::OnDelete() {
-    const std::wstring ldn = dialogs::ComboSelectedText(Item(IDC_DRW_DEVICE_NAME));
-    if (ldn.empty()) return;
-    RegistryFailure failure;
-    if (!DeviceRegistryKey::DeleteEntry(L"CashDrawer", ldn, &failure)) {
-        Message(L"Could not delete the cash drawer " + ldn + L":\r\n" + failure.Describe(), L"Error", MB_ICONERROR);
-        return;
-    }
-    Sleep(100);
-    ReloadLists();
-    HWND combo = Item(IDC_DRW_DEVICE_NAME);
-    SendMessageW(combo, CB_RESETCONTENT, 0, 0);
-    dialogs::FillCombo(combo, drawers_);
-    Message(L"Delete Success", L"Info");
+    DeleteSelectedEntry(*this, IDC_DRW_DEVICE_NAME, L"CashDrawer", L"cash drawer", [this]() -> const auto& {
+        ReloadLists();
+        return drawers_;
+    });
 }
 
 void CDrawerDlg::OnSelectDrawer() {

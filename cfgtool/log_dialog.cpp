@@ -57,9 +57,6 @@ bool CLogDlg::OnCommand(int id, int code) {
         }
         return true;
     }
-    case IDCANCEL:
-        EndModal(IDCANCEL);
-        return true;
     }
     return false;
 }

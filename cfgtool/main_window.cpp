@@ -25,8 +25,8 @@ const dialogs::PoTextRow kCfgtoolPoTexts[] = {
 class CAboutDlg : public dialogs::Dialog {
 protected:
     bool OnCommand(int id, int) override {
-        if (id != IDOK && id != IDCANCEL) return false;
-        EndModal(id);
+        if (id != IDOK) return false;
+        EndModal(IDOK);
         return true;
     }
 };

@@ -7,6 +7,7 @@
 
 #include "cfgtool/printer_rules.h"
 #include "cfgtool/resource.h"
+#include "dialog_common/device_interfaces.h"
 #include "dialog_common/exports.h"
 
 namespace cfgtool {
@@ -20,30 +21,15 @@ const GUID kUsbDeviceInterface = {0xA5DCBF10, 0x6530, 0x11D2, {0x90, 0x1F, 0x00,
 void Select(HWND combo, int index) { SendMessageW(combo, CB_SETCURSEL, index, 0); }
 
 // The device paths of the present USB device interfaces, in index order; a
-// failed detail query other than a short buffer ends the scan with nothing.
+// failed detail query other than for buffer size ends the scan with nothing.
 std::vector<std::wstring> PresentUsbDevicePaths() {
     std::vector<std::wstring> paths;
-    HDEVINFO set = SetupDiGetClassDevsW(&kUsbDeviceInterface, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-    if (set == INVALID_HANDLE_VALUE) return paths;
-    SP_DEVICE_INTERFACE_DATA data;
-    data.cbSize = sizeof data;
-    for (DWORD i = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &kUsbDeviceInterface, i, &data); ++i) {
-        DWORD needed = 0;
-        if (!SetupDiGetDeviceInterfaceDetailW(set, &data, nullptr, 0, &needed, nullptr) &&
-            GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
-            paths.clear();
-            break;
-        }
-        std::vector<BYTE> storage(needed + sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W));
-        auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(storage.data());
-        detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-        if (!SetupDiGetDeviceInterfaceDetailW(set, &data, detail, needed, nullptr, nullptr)) {
-            paths.clear();
-            break;
-        }
-        paths.emplace_back(detail->DevicePath);
-    }
-    SetupDiDestroyDeviceInfoList(set);
+    const bool complete = dialogs::ForEachDeviceInterface(
+        kUsbDeviceInterface, dialogs::DetailFailure::endWalk, [&](HDEVINFO, SP_DEVINFO_DATA&, const wchar_t* path) {
+            paths.emplace_back(path);
+            return true;
+        });
+    if (!complete) paths.clear();
     return paths;
 }
 
@@ -77,10 +63,6 @@ void CSerialDlg::OnInitDialog() {
 }
 
 bool CSerialDlg::OnCommand(int id, int code) {
-    if (id == IDCANCEL) {
-        EndModal(IDCANCEL);
-        return true;
-    }
     if (id != IDOK) return false;
     const std::wstring port = dialogs::ComboSelectedText(Item(IDC_SER_PORT));
     if (!port.empty()) {
@@ -124,10 +106,6 @@ bool CUsbPortDlg::OnMessage(UINT message, WPARAM wParam, LPARAM, INT_PTR* result
 }
 
 bool CUsbPortDlg::OnCommand(int id, int code) {
-    if (id == IDCANCEL) {
-        EndModal(IDCANCEL);
-        return true;
-    }
     if (id != IDOK) return false;
     const std::wstring name = dialogs::ComboSelectedText(Item(IDC_USB_PORT));
     if (name.empty()) return true;
@@ -155,10 +133,6 @@ void CLPTPortDlg::OnInitDialog() {
 }
 
 bool CLPTPortDlg::OnCommand(int id, int code) {
-    if (id == IDCANCEL) {
-        EndModal(IDCANCEL);
-        return true;
-    }
     if (id != IDOK) return false;
     CopyField(g_portSelection.lptPort, dialogs::ComboSelectedText(Item(IDC_LPT_PORT)).c_str());
     EndModal(IDOK);
@@ -180,10 +154,6 @@ void CEthernettDlg::OnInitDialog() {
 }
 
 bool CEthernettDlg::OnCommand(int id, int code) {
-    if (id == IDCANCEL) {
-        EndModal(IDCANCEL);
-        return true;
-    }
     if (id != IDOK) return false;
     const std::optional<int> port = EthernetPort(ItemText(IDC_ETH_PORT));
     if (!port) {

@@ -4,6 +4,7 @@
 
 #include "cfgtool/code_page_table.h"
 #include "cfgtool/device_registry_key.h"
+#include "cfgtool/entry_list.h"
 #include "cfgtool/log_dialog.h"
 #include "cfgtool/port_dialogs.h"
 #include "cfgtool/resource.h"
@@ -99,29 +100,13 @@ void CPrinterDlg::ReloadPrinterNames() { names_ = dialogs::ServiceEntries(L"POSP
 
 int CPrinterDlg::InterfaceIndex() const { return dialogs::ComboSelection(Item(IDC_PRN_INTERFACE)); }
 
-void CPrinterDlg::OnNew() {
-    const std::wstring ldn = ItemText(IDC_PRN_LDN);
-    if (ldn.empty()) return;
-    names_.push_back(ldn);
-    HWND combo = Item(IDC_PRN_DEVICE_NAME);
-    const LRESULT index = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ldn.c_str()));
-    SendMessageW(combo, CB_SETCURSEL, index, 0);
-}
+void CPrinterDlg::OnNew() { AddNewName(*this, IDC_PRN_LDN, IDC_PRN_DEVICE_NAME, names_); }
 
 void CPrinterDlg::OnDelete() {
-    const std::wstring ldn = dialogs::ComboSelectedText(Item(IDC_PRN_DEVICE_NAME));
-    if (ldn.empty()) return;
-    RegistryFailure failure;
-    if (!DeviceRegistryKey::DeleteEntry(L"POSPrinter", ldn, &failure)) {
-        Message(L"Could not delete the printer " + ldn + L":\r\n" + failure.Describe(), L"Error", MB_ICONERROR);
-        return;
-    }
-    Sleep(100);
-    ReloadPrinterNames();
-    HWND combo = Item(IDC_PRN_DEVICE_NAME);
-    SendMessageW(combo, CB_RESETCONTENT, 0, 0);
-    dialogs::FillCombo(combo, names_);
-    Message(L"Delete Success", L"Info");
+    DeleteSelectedEntry(*this, IDC_PRN_DEVICE_NAME, L"POSPrinter", L"printer", [this]() -> const auto& {
+        ReloadPrinterNames();
+        return names_;
+    });
 }
 
 void CPrinterDlg::OnSelectDevice() {

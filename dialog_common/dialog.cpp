@@ -48,6 +48,7 @@ Dialog::~Dialog() {
 }
 
 INT_PTR Dialog::RunModal(int templateId, HWND owner) {
+    modal_ = true;
     modalEnded_ = false;
     modalResult_ = IDCANCEL;
     HWND window = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), owner, Procedure,
@@ -63,6 +64,7 @@ INT_PTR Dialog::RunModal(int templateId, HWND owner) {
     SetWindowLongPtrW(window, DWLP_USER, 0);
     DestroyWindow(window);
     window_ = nullptr;
+    modal_ = false;
     return modalResult_;
 }
 
@@ -112,7 +114,13 @@ INT_PTR CALLBACK Dialog::Procedure(HWND window, UINT message, WPARAM wParam, LPA
     }
     if (self == nullptr) return FALSE;
     if (message == WM_COMMAND) {
-        return self->OnCommand(LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
+        if (self->OnCommand(LOWORD(wParam), HIWORD(wParam))) return TRUE;
+        // Cancel, Esc and the close box end a modal dialog unless it says otherwise.
+        if (LOWORD(wParam) == IDCANCEL && self->modal_) {
+            self->EndModal(IDCANCEL);
+            return TRUE;
+        }
+        return FALSE;
     }
     INT_PTR result = 0;
     if (self->OnMessage(message, wParam, lParam, &result)) {

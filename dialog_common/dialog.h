@@ -34,23 +34,27 @@ public:
 
 protected:
     virtual void OnInitDialog() {}
-    // A command from a control or menu; true when handled.
+    // A command from a control or menu; true when handled. An unhandled
+    // IDCANCEL ends a modal dialog with IDCANCEL.
     virtual bool OnCommand(int id, int code) { return false; }
     // Any other message; true when handled (result in *result).
     virtual bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR* result) { return false; }
 
     void EndModal(INT_PTR result);
 
+public:
     HWND Item(int id) const { return GetDlgItem(window_, id); }
     std::wstring ItemText(int id) const;
     void SetItemText(int id, const std::wstring& text) const;
-    // Message box owned by this dialog's top-level window.
+    // Message box owned by this dialog's top-level window; an empty caption
+    // is the program's.
     int Message(const std::wstring& text, const std::wstring& caption, UINT type = MB_OK) const;
 
 private:
     static INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     HWND window_ = nullptr;
+    bool modal_ = false;
     bool modalEnded_ = false;
     INT_PTR modalResult_ = IDCANCEL;
 };

@@ -6,7 +6,8 @@
 #include <winspool.h>
 
 #include <cwchar>
-#include <vector>
+
+#include "dialog_common/device_interfaces.h"
 
 namespace dialogs {
 
@@ -59,42 +60,29 @@ void* enumPrinterPorts(int* count) {
 int EnumPortsWdm(SSerInfo** list) {
     if (list == nullptr) return 0;
     *list = nullptr;
-    HDEVINFO set = SetupDiGetClassDevsW(&dialogs::kComPortInterface, nullptr, nullptr,
-                                        DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-    if (set == INVALID_HANDLE_VALUE) return 0;
     SSerInfo** tail = list;
-    SP_DEVICE_INTERFACE_DATA data;
-    data.cbSize = sizeof data;
-    for (DWORD i = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &dialogs::kComPortInterface, i, &data); ++i) {
-        DWORD needed = 0;
-        // Only a short buffer is expected here; any other failure skips this
-        // interface rather than ending the list.
-        if (!SetupDiGetDeviceInterfaceDetailW(set, &data, nullptr, 0, &needed, nullptr) &&
-            GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-            continue;
-        std::vector<BYTE> storage(needed + sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W));
-        auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(storage.data());
-        detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-        SP_DEVINFO_DATA device;
-        device.cbSize = sizeof device;
-        if (!SetupDiGetDeviceInterfaceDetailW(set, &data, detail, needed, nullptr, &device)) continue;
-        wchar_t friendly[260];
-        wchar_t description[260];
-        wchar_t enumerator[260];
-        if (!dialogs::ReadProperty(set, device, SPDRP_FRIENDLYNAME, friendly, 260) ||
-            !dialogs::ReadProperty(set, device, SPDRP_DEVICEDESC, description, 260))
-            continue;
-        dialogs::ReadProperty(set, device, SPDRP_ENUMERATOR_NAME, enumerator, 260);
-        auto* info = new SSerInfo();
-        dialogs::CopyText(info->devicePath, 260, detail->DevicePath);
-        dialogs::CopyText(info->friendlyName, 260, friendly);
-        dialogs::CopyText(info->description, 260, description);
-        dialogs::CopyText(info->portName, 260, dialogs::PortNameFromFriendlyName(friendly).c_str());
-        info->isUsb = std::wcsncmp(enumerator, L"USB", 3) == 0 ? 1 : 0;
-        *tail = info;
-        tail = &info->next;
-    }
-    SetupDiDestroyDeviceInfoList(set);
+    // Unlike the service object's walk, an interface whose details cannot be
+    // read is skipped rather than ending the list.
+    dialogs::ForEachDeviceInterface(
+        dialogs::kComPortInterface, dialogs::DetailFailure::skipInterface,
+        [&](HDEVINFO set, SP_DEVINFO_DATA& device, const wchar_t* path) {
+            wchar_t friendly[260];
+            wchar_t description[260];
+            wchar_t enumerator[260];
+            if (!dialogs::ReadProperty(set, device, SPDRP_FRIENDLYNAME, friendly, 260) ||
+                !dialogs::ReadProperty(set, device, SPDRP_DEVICEDESC, description, 260))
+                return true;
+            dialogs::ReadProperty(set, device, SPDRP_ENUMERATOR_NAME, enumerator, 260);
+            auto* info = new SSerInfo();
+            dialogs::CopyText(info->devicePath, 260, path);
+            dialogs::CopyText(info->friendlyName, 260, friendly);
+            dialogs::CopyText(info->description, 260, description);
+            dialogs::CopyText(info->portName, 260, dialogs::PortNameFromFriendlyName(friendly).c_str());
+            info->isUsb = std::wcsncmp(enumerator, L"USB", 3) == 0 ? 1 : 0;
+            *tail = info;
+            tail = &info->next;
+            return true;
+        });
     return 1;
 }
 
