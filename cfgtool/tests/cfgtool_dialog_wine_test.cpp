@@ -182,6 +182,10 @@ TEST_F(CfgtoolDialogs, NetworkPrinterIsSavedInBothViewsAndTakesTheThreeSettings)
     EXPECT_EQ(driver::Items(page, IDC_PRN_INTERFACE), (std::vector<std::wstring>{L"COM", L"ENet", L"LPT", L"USB"}));
     EXPECT_EQ(driver::Selected(page, IDC_PRN_CODE_PAGE), L"CP437 [U.S.A., Standard Europe]");
 
+    const std::size_t listed = driver::Items(page, IDC_PRN_DEVICE_NAME).size();
+    driver::Click(page, IDC_PRN_NEW);  // an empty LDN adds nothing
+    EXPECT_EQ(driver::Items(page, IDC_PRN_DEVICE_NAME).size(), listed);
+    NewPrinter(page, L"DlgUnsaved");
     NewPrinter(page, L"DlgNet");
     EXPECT_EQ(driver::Selected(page, IDC_PRN_DEVICE_NAME), L"DlgNet");
     ASSERT_TRUE(driver::Select(page, IDC_PRN_INTERFACE, L"ENet"));
@@ -247,6 +251,8 @@ TEST_F(CfgtoolDialogs, NetworkPrinterIsSavedInBothViewsAndTakesTheThreeSettings)
         EXPECT_TRUE(KeyExists(view, kOpos + L"POSPrinter\\OtherVendorPrinter"));
     }
     EXPECT_EQ(driver::Selected(page, IDC_PRN_DEVICE_NAME), L"");
+    // The list is the registry's again: a name never saved is gone.
+    for (const std::wstring& name : driver::Items(page, IDC_PRN_DEVICE_NAME)) EXPECT_NE(name, L"DlgUnsaved");
 }
 
 // Pictures of every window an installer sees, for judging the layout.
@@ -370,20 +376,41 @@ TEST_F(CfgtoolDialogs, SaveBeforeAPortWasChosen) {
     EXPECT_EQ(ask->text, L"Please Select Printer Type!");
 }
 
+namespace {
+
+// The address control's four fields (IPM_GETADDRESS cannot cross processes).
+std::wstring ShownAddress(HWND ethernet) {
+    std::wstring shown;
+    for (HWND field = nullptr; (field = FindWindowExW(GetDlgItem(ethernet, IDC_ETH_ADDRESS), field, L"Edit", nullptr));)
+        shown += (shown.empty() ? L"" : L".") + driver::TextOf(field);
+    return shown;
+}
+
+}  // namespace
+
 TEST_F(CfgtoolDialogs, EthernetDialogRefusesABadPortAndKeepsTheAddress) {
+    // Nobody listens on this address: the connection attempt after OK fails quietly.
+    WriteEntryBothViews(kOpos + L"POSPrinter\\DlgNet",
+                        {{nullptr, L"TALVERO.Opos.Printer"}, {L"IOType", L"ENet"}, {L"EthIPAddr", L"127.0.0.139"}});
     Cfgtool tool;
     ASSERT_NE(tool.Main(), nullptr);
     HWND page = tool.PrinterPage();
-    NewPrinter(page, L"DlgNet");
+
+    // A printer without a stored address starts from 127.0.0.1.
+    NewPrinter(page, L"DlgLate");
     ASSERT_TRUE(driver::Select(page, IDC_PRN_INTERFACE, L"ENet"));
     driver::PostClick(page, IDC_PRN_PORT_CONFIGURE);
     HWND ethernet = tool.Dialog(L"Ethernet");
     ASSERT_NE(ethernet, nullptr);
-    // The address control's four fields (IPM_GETADDRESS cannot cross processes).
-    std::wstring shown;
-    for (HWND field = nullptr; (field = FindWindowExW(GetDlgItem(ethernet, IDC_ETH_ADDRESS), field, L"Edit", nullptr));)
-        shown += (shown.empty() ? L"" : L".") + driver::TextOf(field);
-    EXPECT_EQ(shown, L"127.0.0.1");
+    EXPECT_EQ(ShownAddress(ethernet), L"127.0.0.1");
+    driver::Click(ethernet, IDCANCEL);
+
+    ASSERT_TRUE(driver::Select(page, IDC_PRN_DEVICE_NAME, L"DlgNet"));
+    EXPECT_EQ(driver::Selected(page, IDC_PRN_INTERFACE), L"ENet");
+    driver::PostClick(page, IDC_PRN_PORT_CONFIGURE);
+    ethernet = tool.Dialog(L"Ethernet");
+    ASSERT_NE(ethernet, nullptr);
+    EXPECT_EQ(ShownAddress(ethernet), L"127.0.0.139");
 
     // Enter does not press OK: the dialog stays open.
     PostMessageW(GetDlgItem(ethernet, IDC_ETH_PORT), WM_KEYDOWN, VK_RETURN, 0);
@@ -399,7 +426,7 @@ TEST_F(CfgtoolDialogs, EthernetDialogRefusesABadPortAndKeepsTheAddress) {
     EXPECT_EQ(box->caption, L"ERROR");
     for (int i = 0; i < 100 && IsWindow(ethernet); ++i) Sleep(20);
     EXPECT_FALSE(IsWindow(ethernet));
-    EXPECT_EQ(driver::Text(page, IDC_PRN_SUMMARY), L"Interface Type:ENet\r\nIP Address: 127.0.0.1\r\nPort: 9100");
+    EXPECT_EQ(driver::Text(page, IDC_PRN_SUMMARY), L"Interface Type:ENet\r\nIP Address: 127.0.0.139\r\nPort: 9100");
 }
 
 TEST_F(CfgtoolDialogs, DeleteThatCannotHappenSaysWhatFailedAndKeepsTheEntry) {
