@@ -50,17 +50,20 @@ if [ -z "$XPID" ]; then
   exit 1
 fi
 
-# The prefix is made once; its settings take effect from the next program.
+# The prefix is made once, in English whatever language a run asks for (a
+# prefix made under another LANG keeps that language's fonts); its settings
+# take effect from the next program.
+neutral() { LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 "$@"; }
 if [ ! -f "$PREFIX/.zv-dialogs-ready" ]; then
   rm -rf "$PREFIX"
-  wine64 wineboot -i </dev/null >/dev/null 2>&1
-  wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
-  wine64 reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$DPI" /f </dev/null >/dev/null 2>&1
+  neutral wine64 wineboot -i </dev/null >/dev/null 2>&1
+  neutral wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+  neutral wine64 reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$DPI" /f </dev/null >/dev/null 2>&1
   wineserver -w
   touch "$PREFIX/.zv-dialogs-ready"
 fi
-wineserver -p </dev/null >/dev/null 2>&1
-wine64 wineboot </dev/null >/dev/null 2>&1
+neutral wineserver -p </dev/null >/dev/null 2>&1
+neutral wine64 wineboot </dev/null >/dev/null 2>&1
 
 mkdir -p "$SHOTS"
 rm -f "$SHOTS"/*.bmp
