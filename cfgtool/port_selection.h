@@ -1,6 +1,8 @@
 #pragma once
 // What the port dialogs chose, shared by the printer page and the dialogs
 // for the whole run: the dialogs fill it; Save and the summary read it.
+#include <cstddef>
+
 #include "svcobj/transport/direct_connection.h"
 
 namespace cfgtool {

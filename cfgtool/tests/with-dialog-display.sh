@@ -33,12 +33,16 @@ for n in 91 92 93 94 95 96 97 98 99; do
   [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
   Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >"$LOG/xvfb" 2>&1 &
   XPID=$!
+  # Ours once the display's lock file names our server (two runs may try
+  # the same number at once; the loser's server exits).
+  owner=""
   for _ in $(seq 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
+    owner="$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)"
+    [ -e "/tmp/.X11-unix/X$n" ] && [ -n "$owner" ] && break
     kill -0 "$XPID" 2>/dev/null || break
     sleep 0.05
   done
-  if [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$XPID" 2>/dev/null; then
+  if [ "$owner" = "$XPID" ] && kill -0 "$XPID" 2>/dev/null; then
     export DISPLAY=":$n"
     break
   fi
