@@ -137,6 +137,11 @@ public:
     HWND DrawerPage() { return GetDlgItem(Tab(), IDD_DRAWER_PAGE); }
     void ShowTab(int index) { SendMessageW(Tab(), TCM_SETCURFOCUS, index, 0); }
     std::optional<driver::Box> Box() { return driver::CloseMessageBox(Id()); }
+    // A click that answers with a message box: the box, read and closed.
+    std::optional<driver::Box> Press(HWND dialog, int id) {
+        driver::PostClick(dialog, id);
+        return Box();
+    }
     HWND Dialog(const std::wstring& title) { return driver::WaitForDialog(Id(), title); }
     void Shot(HWND window, const std::wstring& name) {
         const std::wstring path = ShotPath(name);
@@ -200,8 +205,7 @@ TEST_F(CfgtoolDialogs, NetworkPrinterIsSavedInBothViewsAndTakesTheThreeSettings)
     EXPECT_EQ(driver::Text(page, IDC_PRN_SUMMARY),
               L"Interface Type:ENet\r\nIP Address: " + Widen(vprinter::Address()) + L"\r\nPort: 9100");
 
-    driver::PostClick(page, IDC_PRN_SAVE);
-    auto saved = tool.Box();
+    auto saved = tool.Press(page, IDC_PRN_SAVE);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->text, L"Config Printer Success");
     EXPECT_EQ(saved->caption, L"cfgtool");
@@ -221,8 +225,7 @@ TEST_F(CfgtoolDialogs, NetworkPrinterIsSavedInBothViewsAndTakesTheThreeSettings)
                                                    {IDC_PRN_SET_CHARACTER, L"Set Character success."},
                                                    {IDC_PRN_SET_PRINT_MODE, L"Set Print Mode success."}};
     for (const auto& [button, text] : sets) {
-        driver::PostClick(page, button);
-        auto box = tool.Box();
+        auto box = tool.Press(page, button);
         ASSERT_TRUE(box);
         EXPECT_EQ(box->text, text);
         EXPECT_EQ(box->caption, L"Success");
@@ -233,16 +236,14 @@ TEST_F(CfgtoolDialogs, NetworkPrinterIsSavedInBothViewsAndTakesTheThreeSettings)
 
     // A printer that refuses the connection is reported, not praised.
     vprinter::Control("refuse 1");
-    driver::PostClick(page, IDC_PRN_SET_PRINT_MODE);
-    auto refused = tool.Box();
+    auto refused = tool.Press(page, IDC_PRN_SET_PRINT_MODE);
     vprinter::Control("refuse 0");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->caption, L"Error");
     EXPECT_NE(refused->text.find(L"Set Print Mode failed"), std::wstring::npos) << refused->text;
 
     // Delete needs no confirmation and leaves other vendors' entries alone.
-    driver::PostClick(page, IDC_PRN_DELETE);
-    auto deleted = tool.Box();
+    auto deleted = tool.Press(page, IDC_PRN_DELETE);
     ASSERT_TRUE(deleted);
     EXPECT_EQ(deleted->text, L"Delete Success");
     EXPECT_EQ(deleted->caption, L"Info");
@@ -307,8 +308,7 @@ TEST_F(CfgtoolDialogs, SerialPrinterGetsTheSettingsOverItsLineAndSaveRewritesThe
               L"Interface Type:COM\r\nPort: COM62\r\nBaudRate: 9600\r\nByteSizes: 8\r\nParity: None\r\nStopBits: "
               L"1\r\nFlowControl: NONE");
     for (int button : {IDC_PRN_SET_CODE_PAGE, IDC_PRN_SET_CHARACTER, IDC_PRN_SET_PRINT_MODE}) {
-        driver::PostClick(page, button);
-        auto box = tool.Box();
+        auto box = tool.Press(page, button);
         ASSERT_TRUE(box);
         EXPECT_EQ(box->caption, L"Success") << box->text;
     }
@@ -316,8 +316,7 @@ TEST_F(CfgtoolDialogs, SerialPrinterGetsTheSettingsOverItsLineAndSaveRewritesThe
                                  "1B1B450202021601000000BBC600"     // font A, CRC 0xC6BB
                                  "1B1B450202021A01000000FB8633");   // 80 mm, CRC 0x86FB
 
-    driver::PostClick(page, IDC_PRN_SAVE);
-    auto saved = tool.Box();
+    auto saved = tool.Press(page, IDC_PRN_SAVE);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->text, L"Config Printer Success");
     ExpectValues(kOpos + L"POSPrinter\\DlgSerial", {{L"IOType", L"COM"}, {L"Serial Port", L"COM62"},
@@ -333,8 +332,7 @@ TEST_F(CfgtoolDialogs, SaveBeforeAPortWasChosen) {
     // USB with no device chosen: said so, nothing written.
     NewPrinter(page, L"DlgUsb");
     ASSERT_TRUE(driver::Select(page, IDC_PRN_INTERFACE, L"USB"));
-    driver::PostClick(page, IDC_PRN_SAVE);
-    auto usb = tool.Box();
+    auto usb = tool.Press(page, IDC_PRN_SAVE);
     ASSERT_TRUE(usb);
     EXPECT_EQ(usb->text, L"USB device is not attached!");
     EXPECT_TRUE(driver::NoMessageBox(tool.Id()));
@@ -350,8 +348,7 @@ TEST_F(CfgtoolDialogs, SaveBeforeAPortWasChosen) {
     // COM with no port: warned, then written empty.
     NewPrinter(page, L"DlgLate");
     ASSERT_TRUE(driver::Select(page, IDC_PRN_INTERFACE, L"COM"));
-    driver::PostClick(page, IDC_PRN_SAVE);
-    auto warning = tool.Box();
+    auto warning = tool.Press(page, IDC_PRN_SAVE);
     ASSERT_TRUE(warning);
     EXPECT_EQ(warning->text, L"Com de!vice is not attached!");
     auto saved = tool.Box();
@@ -362,16 +359,14 @@ TEST_F(CfgtoolDialogs, SaveBeforeAPortWasChosen) {
                                                   {L"FlowControl", L"0"}, {L"Model", L"80"}});
 
     // No connection was ever made.
-    driver::PostClick(page, IDC_PRN_SET_CODE_PAGE);
-    auto set = tool.Box();
+    auto set = tool.Press(page, IDC_PRN_SET_CODE_PAGE);
     ASSERT_TRUE(set);
     EXPECT_EQ(set->text, L"Device no connected.");
     EXPECT_EQ(set->caption, L"Error");
 
     // Nothing selected: the page asks for a printer first.
     SendMessageW(GetDlgItem(page, IDC_PRN_DEVICE_NAME), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-    driver::PostClick(page, IDC_PRN_SAVE);
-    auto ask = tool.Box();
+    auto ask = tool.Press(page, IDC_PRN_SAVE);
     ASSERT_TRUE(ask);
     EXPECT_EQ(ask->text, L"Please Select Printer Type!");
 }
@@ -419,8 +414,7 @@ TEST_F(CfgtoolDialogs, EthernetDialogRefusesABadPortAndKeepsTheAddress) {
 
     SendMessageW(GetDlgItem(ethernet, IDC_ETH_ADDRESS), IPM_SETADDRESS, 0, MAKEIPADDRESS(10, 1, 2, 3));
     driver::Type(ethernet, IDC_ETH_PORT, L"4000");
-    driver::PostClick(ethernet, IDOK);
-    auto box = tool.Box();
+    auto box = tool.Press(ethernet, IDOK);
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text, L"Please enter a valid port,wcsBuf");
     EXPECT_EQ(box->caption, L"ERROR");
@@ -436,8 +430,7 @@ TEST_F(CfgtoolDialogs, DeleteThatCannotHappenSaysWhatFailedAndKeepsTheEntry) {
     ASSERT_NE(tool.Main(), nullptr);
     HWND page = tool.PrinterPage();
     ASSERT_TRUE(driver::Select(page, IDC_PRN_DEVICE_NAME, L"DlgParent"));
-    driver::PostClick(page, IDC_PRN_DELETE);
-    auto box = tool.Box();
+    auto box = tool.Press(page, IDC_PRN_DELETE);
     ASSERT_TRUE(box);
     EXPECT_EQ(box->caption, L"Error");
     EXPECT_NE(box->text.find(L"POSPrinter\\DlgParent"), std::wstring::npos) << box->text;
@@ -464,8 +457,7 @@ TEST_F(CfgtoolDialogs, DrawerPageSavesInBothViewsAndFollowsNewPrinters) {
     driver::Click(drawer, IDC_DRW_PIN5);
     driver::Type(drawer, IDC_DRW_PULSE_ON, L"30");
     driver::Type(drawer, IDC_DRW_PULSE_OFF, L"300");  // not range-checked
-    driver::PostClick(drawer, IDC_DRW_SAVE);
-    auto saved = tool.Box();
+    auto saved = tool.Press(drawer, IDC_DRW_SAVE);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->text, L"Config Drawer Success");
     ExpectValues(kOpos + L"CashDrawer\\DlgDrawer", {{nullptr, L"TALVERO.OPOS.CashDrawer"}, {L"Uses", L"DlgNet"},
@@ -477,8 +469,7 @@ TEST_F(CfgtoolDialogs, DrawerPageSavesInBothViewsAndFollowsNewPrinters) {
     HWND page = tool.PrinterPage();
     NewPrinter(page, L"DlgLate");
     ASSERT_TRUE(driver::Select(page, IDC_PRN_INTERFACE, L"LPT"));
-    driver::PostClick(page, IDC_PRN_SAVE);
-    ASSERT_TRUE(tool.Box());
+    ASSERT_TRUE(tool.Press(page, IDC_PRN_SAVE));
     tool.ShowTab(1);
     const auto printers = driver::Items(drawer, IDC_DRW_USES_PRINTER);
     EXPECT_NE(std::find(printers.begin(), printers.end(), L"DlgLate"), printers.end());
@@ -493,8 +484,7 @@ TEST_F(CfgtoolDialogs, DrawerPageSavesInBothViewsAndFollowsNewPrinters) {
     EXPECT_EQ(driver::Text(drawer, IDC_DRW_PULSE_ON), L"30");
     EXPECT_EQ(driver::Text(drawer, IDC_DRW_PULSE_OFF), L"300");
 
-    driver::PostClick(drawer, IDC_DRW_DELETE);
-    auto deleted = tool.Box();
+    auto deleted = tool.Press(drawer, IDC_DRW_DELETE);
     ASSERT_TRUE(deleted);
     EXPECT_EQ(deleted->text, L"Delete Success");
     for (REGSAM view : kViews) {
@@ -559,8 +549,7 @@ TEST_F(CfgtoolDialogs, FailedSavesSayWhatFailed) {
     HWND page = tool.PrinterPage();
     NewPrinter(page, tooLong);
     ASSERT_TRUE(driver::Select(page, IDC_PRN_INTERFACE, L"ENet"));
-    driver::PostClick(page, IDC_PRN_SAVE);
-    auto printer = tool.Box();
+    auto printer = tool.Press(page, IDC_PRN_SAVE);
     ASSERT_TRUE(printer);
     EXPECT_EQ(printer->caption, L"Error");
     EXPECT_NE(printer->text.find(L"POSPrinter\\LLLL"), std::wstring::npos) << printer->text;
@@ -572,8 +561,7 @@ TEST_F(CfgtoolDialogs, FailedSavesSayWhatFailed) {
     driver::Type(drawer, IDC_DRW_LDN, tooLong);
     driver::Click(drawer, IDC_DRW_NEW);
     ASSERT_TRUE(driver::Select(drawer, IDC_DRW_USES_PRINTER, L"DlgNet"));
-    driver::PostClick(drawer, IDC_DRW_SAVE);
-    auto box = tool.Box();
+    auto box = tool.Press(drawer, IDC_DRW_SAVE);
     ASSERT_TRUE(box);
     EXPECT_EQ(box->caption, L"Error");
     EXPECT_NE(box->text.find(L"CashDrawer\\LLLL"), std::wstring::npos) << box->text;
@@ -583,8 +571,7 @@ TEST_F(CfgtoolDialogs, FailedSavesSayWhatFailed) {
 TEST_F(CfgtoolDialogs, SimplifiedChineseSystemGetsChineseTexts) {
     Cfgtool tool(L"", {L"LANG=zh_CN.UTF-8", L"LC_ALL=zh_CN.UTF-8"});
     ASSERT_NE(tool.Main(), nullptr);
-    driver::PostClick(tool.PrinterPage(), IDC_PRN_SAVE);
-    auto box = tool.Box();
+    auto box = tool.Press(tool.PrinterPage(), IDC_PRN_SAVE);
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text, L"请选择打印机类型");
 }
