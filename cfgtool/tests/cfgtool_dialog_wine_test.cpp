@@ -9,6 +9,12 @@
 
 #include "cfgtool/resource.h"
 #include "tests/support/dialog_driver.h"
+// The stand-in Control Objects' class and interface ids are defined here.
+#include <cguid.h>
+#include <initguid.h>
+#include <ole2.h>
+
+#include "tests/support/standin_printer.h"
 #include "tests/support/vprinter_control.h"
 
 namespace {
@@ -574,4 +580,48 @@ TEST_F(CfgtoolDialogs, SimplifiedChineseSystemGetsChineseTexts) {
     auto box = tool.Press(tool.PrinterPage(), IDC_PRN_SAVE);
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text, L"请选择打印机类型");
+}
+
+// What cfgtool saves is what a POS application's Control Object opens,
+// claims, enables and prints through: a network printer and its drawer set
+// up through the dialogs alone.
+TEST_F(CfgtoolDialogs, SavedNetworkPrinterServesAPosApplication) {
+    ASSERT_EQ(comtest::RunRegsvr32(L"/s", L"svcobj.dll"), 0);
+    ASSERT_EQ(comtest::RunRegsvr32(L"/s", L"standin_co.dll"), 0);
+    {
+        Cfgtool tool;
+        ASSERT_NE(tool.Main(), nullptr);
+        HWND page = tool.PrinterPage();
+        NewPrinter(page, L"DlgNet");
+        ASSERT_TRUE(driver::Select(page, IDC_PRN_INTERFACE, L"ENet"));
+        driver::PostClick(page, IDC_PRN_PORT_CONFIGURE);
+        HWND ethernet = tool.Dialog(L"Ethernet");
+        ASSERT_NE(ethernet, nullptr);
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        ASSERT_EQ(std::sscanf(vprinter::Address().c_str(), "%u.%u.%u.%u", &a, &b, &c, &d), 4);
+        SendMessageW(GetDlgItem(ethernet, IDC_ETH_ADDRESS), IPM_SETADDRESS, 0, MAKEIPADDRESS(a, b, c, d));
+        driver::Click(ethernet, IDOK);
+        auto printerSaved = tool.Press(page, IDC_PRN_SAVE);
+        ASSERT_TRUE(printerSaved);
+        EXPECT_EQ(printerSaved->text, L"Config Printer Success");
+
+        tool.ShowTab(1);
+        HWND drawer = tool.DrawerPage();
+        driver::Type(drawer, IDC_DRW_LDN, L"DlgDrawer");
+        driver::Click(drawer, IDC_DRW_NEW);
+        ASSERT_TRUE(driver::Select(drawer, IDC_DRW_USES_PRINTER, L"DlgNet"));
+        auto drawerSaved = tool.Press(drawer, IDC_DRW_SAVE);
+        ASSERT_TRUE(drawerSaved);
+        EXPECT_EQ(drawerSaved->text, L"Config Drawer Success");
+    }
+    vprinter::Control("clear");
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    {
+        standin::SuitePrinter printer(L"DlgNet");
+        ASSERT_TRUE(printer.Ready());
+        constexpr DISPID kPrintNormal = 168;
+        EXPECT_EQ(printer.app.Method(kPrintNormal, {standin::Arg(2), standin::Arg(L"Configured by cfgtool")}), 0);
+    }
+    CoUninitialize();
+    EXPECT_NE(vprinter::Bytes().find(standin::Hex({'C', 'o', 'n', 'f', 'i', 'g', 'u', 'r', 'e', 'd'})), std::string::npos);
 }

@@ -37,7 +37,7 @@ for n in 91 92 93 94 95 96 97 98 99; do
   # the same number at once; the loser's server exits).
   owner=""
   for _ in $(seq 100); do
-    owner="$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)"
+    owner="$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock")"
     [ -e "/tmp/.X11-unix/X$n" ] && [ -n "$owner" ] && break
     kill -0 "$XPID" 2>/dev/null || break
     sleep 0.05
