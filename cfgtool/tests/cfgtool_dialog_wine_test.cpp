@@ -101,21 +101,11 @@ std::wstring ShotPath(const std::wstring& name) {
 
 class Cfgtool {
 public:
-    // extraEnvironment: NAME=value texts added to the test's own environment.
-    explicit Cfgtool(const std::wstring& arguments = L"", const std::vector<std::wstring>& extraEnvironment = {}) {
+    explicit Cfgtool(const std::wstring& arguments = L"") {
         std::wstring command = L"\"" + ProgramPath() + L"\" " + arguments;
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
-        std::wstring environment;
-        if (!extraEnvironment.empty()) {
-            wchar_t* own = GetEnvironmentStringsW();
-            for (const wchar_t* entry = own; *entry != L'\0'; entry += wcslen(entry) + 1) environment.append(entry).push_back(L'\0');
-            FreeEnvironmentStringsW(own);
-            for (const std::wstring& entry : extraEnvironment) environment.append(entry).push_back(L'\0');
-            environment.push_back(L'\0');
-        }
-        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                            environment.empty() ? nullptr : environment.data(), nullptr, &startup, &process_))
+        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_))
             process_ = {};
     }
     ~Cfgtool() {
@@ -288,6 +278,11 @@ TEST_F(CfgtoolDialogs, Screenshots) {
     ASSERT_NE(log, nullptr);
     tool.Shot(log, L"dialog-Log");
     driver::Click(log, IDCANCEL);
+    PostMessageW(tool.Main(), WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    HWND about = tool.Dialog(L"About cfgtool");
+    ASSERT_NE(about, nullptr);
+    tool.Shot(about, L"dialog-About");
+    driver::Click(about, IDOK);
 }
 
 TEST_F(CfgtoolDialogs, SerialPrinterGetsTheSettingsOverItsLineAndSaveRewritesTheEntry) {
@@ -575,7 +570,8 @@ TEST_F(CfgtoolDialogs, FailedSavesSayWhatFailed) {
 }
 
 TEST_F(CfgtoolDialogs, SimplifiedChineseSystemGetsChineseTexts) {
-    Cfgtool tool(L"", {L"LANG=zh_CN.UTF-8", L"LC_ALL=zh_CN.UTF-8"});
+    // The run's LANG (cfgtool_dialogs_zh) makes the system language 0x0804.
+    Cfgtool tool;
     ASSERT_NE(tool.Main(), nullptr);
     auto box = tool.Press(tool.PrinterPage(), IDC_PRN_SAVE);
     ASSERT_TRUE(box);

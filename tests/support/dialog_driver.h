@@ -71,20 +71,26 @@ struct Box {
     std::wstring text;
 };
 
-// Finds the next message box of the process, reads it and closes it with OK.
-inline std::optional<Box> CloseMessageBox(DWORD process, DWORD timeoutMs = 10000) {
+// The next message box of the process, once it shows (nullptr after the timeout).
+inline HWND WaitForMessageBox(DWORD process, DWORD timeoutMs = 10000) {
     for (DWORD waited = 0; waited <= timeoutMs; waited += 20) {
         for (HWND window : TopLevelDialogs(process)) {
-            if (!IsMessageBox(window)) continue;
-            Box box{TextOf(window), TextOf(GetDlgItem(window, 0xFFFF))};
-            HWND ok = GetDlgItem(window, IDOK);
-            if (ok == nullptr) ok = GetDlgItem(window, IDCANCEL);
-            SendMessageW(ok, BM_CLICK, 0, 0);
-            return box;
+            if (IsMessageBox(window)) return window;
         }
         Sleep(20);
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+// Finds the next message box of the process, reads it and closes it with OK.
+inline std::optional<Box> CloseMessageBox(DWORD process, DWORD timeoutMs = 10000) {
+    HWND window = WaitForMessageBox(process, timeoutMs);
+    if (window == nullptr) return std::nullopt;
+    Box box{TextOf(window), TextOf(GetDlgItem(window, 0xFFFF))};
+    HWND ok = GetDlgItem(window, IDOK);
+    if (ok == nullptr) ok = GetDlgItem(window, IDCANCEL);
+    SendMessageW(ok, BM_CLICK, 0, 0);
+    return box;
 }
 
 // True when no message box shows up within the time given.
