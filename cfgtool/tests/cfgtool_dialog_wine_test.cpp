@@ -139,6 +139,13 @@ public:
         return Box();
     }
     HWND Dialog(const std::wstring& title) { return driver::WaitForDialog(Id(), title); }
+    // Port Configure for the interface chosen on the printer page: the dialog it opens.
+    HWND OpenPortDialog(const wchar_t* interfaceText, const wchar_t* title) {
+        HWND page = PrinterPage();
+        if (!driver::Select(page, IDC_PRN_INTERFACE, interfaceText)) return nullptr;
+        driver::PostClick(page, IDC_PRN_PORT_CONFIGURE);
+        return Dialog(title);
+    }
     void Shot(HWND window, const std::wstring& name) {
         const std::wstring path = ShotPath(name);
         if (path.empty() || window == nullptr) return;
@@ -150,6 +157,13 @@ private:
     PROCESS_INFORMATION process_ = {};
     HWND main_ = nullptr;
 };
+
+// The virtual printer's address typed into the Ethernet dialog.
+void EnterPrinterAddress(HWND ethernet) {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    std::sscanf(vprinter::Address().c_str(), "%u.%u.%u.%u", &a, &b, &c, &d);
+    SendMessageW(GetDlgItem(ethernet, IDC_ETH_ADDRESS), IPM_SETADDRESS, 0, MAKEIPADDRESS(a, b, c, d));
+}
 
 // New + select: the printer page's first steps for an LDN.
 void NewPrinter(HWND page, const std::wstring& ldn) {
@@ -189,14 +203,10 @@ TEST_F(CfgtoolDialogs, NetworkPrinterIsSavedInBothViewsAndTakesTheThreeSettings)
     NewPrinter(page, L"DlgUnsaved");
     NewPrinter(page, L"DlgNet");
     EXPECT_EQ(driver::Selected(page, IDC_PRN_DEVICE_NAME), L"DlgNet");
-    ASSERT_TRUE(driver::Select(page, IDC_PRN_INTERFACE, L"ENet"));
-    driver::PostClick(page, IDC_PRN_PORT_CONFIGURE);
-    HWND ethernet = tool.Dialog(L"Ethernet");
+    HWND ethernet = tool.OpenPortDialog(L"ENet", L"Ethernet");
     ASSERT_NE(ethernet, nullptr);
     EXPECT_EQ(driver::Text(ethernet, IDC_ETH_PORT), L"9100");
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    ASSERT_EQ(std::sscanf(vprinter::Address().c_str(), "%u.%u.%u.%u", &a, &b, &c, &d), 4);
-    SendMessageW(GetDlgItem(ethernet, IDC_ETH_ADDRESS), IPM_SETADDRESS, 0, MAKEIPADDRESS(a, b, c, d));
+    EnterPrinterAddress(ethernet);
     driver::Click(ethernet, IDOK);
     EXPECT_EQ(driver::Text(page, IDC_PRN_SUMMARY),
               L"Interface Type:ENet\r\nIP Address: " + Widen(vprinter::Address()) + L"\r\nPort: 9100");
@@ -266,9 +276,7 @@ TEST_F(CfgtoolDialogs, Screenshots) {
     const std::pair<const wchar_t*, const wchar_t*> dialogs[] = {
         {L"COM", L"Serial"}, {L"ENet", L"Ethernet"}, {L"LPT", L"LPT"}, {L"USB", L"USB"}};
     for (const auto& [interfaceText, title] : dialogs) {
-        ASSERT_TRUE(driver::Select(page, IDC_PRN_INTERFACE, interfaceText));
-        driver::PostClick(page, IDC_PRN_PORT_CONFIGURE);
-        HWND dialog = tool.Dialog(title);
+        HWND dialog = tool.OpenPortDialog(interfaceText, title);
         ASSERT_NE(dialog, nullptr) << title;
         tool.Shot(dialog, std::wstring(L"dialog-") + title);
         driver::Click(dialog, IDCANCEL);
@@ -340,8 +348,7 @@ TEST_F(CfgtoolDialogs, SaveBeforeAPortWasChosen) {
     for (REGSAM view : kViews) EXPECT_FALSE(KeyExists(view, kOpos + L"POSPrinter\\DlgUsb"));
 
     // The USB dialog finds no supported printer here and keeps OK disabled.
-    driver::PostClick(page, IDC_PRN_PORT_CONFIGURE);
-    HWND usbDialog = tool.Dialog(L"USB");
+    HWND usbDialog = tool.OpenPortDialog(L"USB", L"USB");
     ASSERT_NE(usbDialog, nullptr);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(usbDialog, IDOK)));
     driver::Click(usbDialog, IDCANCEL);
@@ -394,9 +401,7 @@ TEST_F(CfgtoolDialogs, EthernetDialogRefusesABadPortAndKeepsTheAddress) {
 
     // A printer without a stored address starts from 127.0.0.1.
     NewPrinter(page, L"DlgLate");
-    ASSERT_TRUE(driver::Select(page, IDC_PRN_INTERFACE, L"ENet"));
-    driver::PostClick(page, IDC_PRN_PORT_CONFIGURE);
-    HWND ethernet = tool.Dialog(L"Ethernet");
+    HWND ethernet = tool.OpenPortDialog(L"ENet", L"Ethernet");
     ASSERT_NE(ethernet, nullptr);
     EXPECT_EQ(ShownAddress(ethernet), L"127.0.0.1");
     driver::Click(ethernet, IDCANCEL);
@@ -589,13 +594,9 @@ TEST_F(CfgtoolDialogs, SavedNetworkPrinterServesAPosApplication) {
         ASSERT_NE(tool.Main(), nullptr);
         HWND page = tool.PrinterPage();
         NewPrinter(page, L"DlgNet");
-        ASSERT_TRUE(driver::Select(page, IDC_PRN_INTERFACE, L"ENet"));
-        driver::PostClick(page, IDC_PRN_PORT_CONFIGURE);
-        HWND ethernet = tool.Dialog(L"Ethernet");
+        HWND ethernet = tool.OpenPortDialog(L"ENet", L"Ethernet");
         ASSERT_NE(ethernet, nullptr);
-        unsigned a = 0, b = 0, c = 0, d = 0;
-        ASSERT_EQ(std::sscanf(vprinter::Address().c_str(), "%u.%u.%u.%u", &a, &b, &c, &d), 4);
-        SendMessageW(GetDlgItem(ethernet, IDC_ETH_ADDRESS), IPM_SETADDRESS, 0, MAKEIPADDRESS(a, b, c, d));
+        EnterPrinterAddress(ethernet);
         driver::Click(ethernet, IDOK);
         auto printerSaved = tool.Press(page, IDC_PRN_SAVE);
         ASSERT_TRUE(printerSaved);

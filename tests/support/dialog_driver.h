@@ -55,15 +55,23 @@ inline std::vector<HWND> TopLevelDialogs(DWORD process) {
     return search.found;
 }
 
-// The visible top-level dialog of the process with this title (not a box).
-inline HWND WaitForDialog(DWORD process, const std::wstring& title, DWORD timeoutMs = 10000) {
+// The first visible top-level dialog of the process that matches, waiting up
+// to the timeout for one (nullptr when none came).
+template <class Match>
+HWND WaitForDialogWhere(DWORD process, Match matches, DWORD timeoutMs) {
     for (DWORD waited = 0; waited <= timeoutMs; waited += 20) {
         for (HWND window : TopLevelDialogs(process)) {
-            if (!IsMessageBox(window) && TextOf(window) == title) return window;
+            if (matches(window)) return window;
         }
         Sleep(20);
     }
     return nullptr;
+}
+
+// The visible top-level dialog of the process with this title (not a box).
+inline HWND WaitForDialog(DWORD process, const std::wstring& title, DWORD timeoutMs = 10000) {
+    return WaitForDialogWhere(
+        process, [&](HWND window) { return !IsMessageBox(window) && TextOf(window) == title; }, timeoutMs);
 }
 
 struct Box {
@@ -73,13 +81,7 @@ struct Box {
 
 // The next message box of the process, once it shows (nullptr after the timeout).
 inline HWND WaitForMessageBox(DWORD process, DWORD timeoutMs = 10000) {
-    for (DWORD waited = 0; waited <= timeoutMs; waited += 20) {
-        for (HWND window : TopLevelDialogs(process)) {
-            if (IsMessageBox(window)) return window;
-        }
-        Sleep(20);
-    }
-    return nullptr;
+    return WaitForDialogWhere(process, IsMessageBox, timeoutMs);
 }
 
 // Finds the next message box of the process, reads it and closes it with OK.
@@ -94,15 +96,7 @@ inline std::optional<Box> CloseMessageBox(DWORD process, DWORD timeoutMs = 10000
 }
 
 // True when no message box shows up within the time given.
-inline bool NoMessageBox(DWORD process, DWORD forMs = 300) {
-    for (DWORD waited = 0; waited <= forMs; waited += 20) {
-        for (HWND window : TopLevelDialogs(process)) {
-            if (IsMessageBox(window)) return false;
-        }
-        Sleep(20);
-    }
-    return true;
-}
+inline bool NoMessageBox(DWORD process, DWORD forMs = 300) { return WaitForMessageBox(process, forMs) == nullptr; }
 
 inline void Click(HWND dialog, int id) { SendMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
 inline void PostClick(HWND dialog, int id) { PostMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
