@@ -622,3 +622,26 @@ TEST_F(CfgtoolDialogs, SavedNetworkPrinterServesAPosApplication) {
     CoUninitialize();
     EXPECT_NE(vprinter::Bytes().find(standin::Hex({'C', 'o', 'n', 'f', 'i', 'g', 'u', 'r', 'e', 'd'})), std::string::npos);
 }
+
+TEST_F(CfgtoolDialogs, ParallelPrinterTakesASpoolerPort) {
+    Cfgtool tool;
+    ASSERT_NE(tool.Main(), nullptr);
+    HWND page = tool.PrinterPage();
+    NewPrinter(page, L"DlgLate");
+    HWND lpt = tool.OpenPortDialog(L"LPT", L"LPT");
+    ASSERT_NE(lpt, nullptr);
+    const auto ports = driver::Items(lpt, IDC_LPT_PORT);
+    ASSERT_FALSE(ports.empty());  // Wine's spooler lists LPT1:
+    for (const std::wstring& port : ports) {
+        EXPECT_EQ(port.substr(0, 3), L"LPT") << port;
+        EXPECT_EQ(port.back(), L':') << port;
+    }
+    EXPECT_EQ(driver::Selected(lpt, IDC_LPT_PORT), ports.front());
+    driver::Click(lpt, IDOK);
+    EXPECT_EQ(driver::Text(page, IDC_PRN_SUMMARY), L"Interface Type:LPT\r\nLPT Port: " + ports.front());
+    auto saved = tool.Press(page, IDC_PRN_SAVE);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->text, L"Config Printer Success");
+    ExpectValues(kOpos + L"POSPrinter\\DlgLate",
+                 {{L"IOType", L"LPT"}, {L"LPTPort", ports.front().c_str()}, {L"Model", L"80"}});
+}
