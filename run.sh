@@ -91,6 +91,7 @@ test_all() {
   log "Windows tests under Wine"
   wine_prefix
   (cd "$BUILD/x64" && ctest --output-on-failure -j "$JOBS")
+  log "cfgtool screenshots: $BUILD/x64/screenshots/cfgtool-100 and cfgtool-150 (100 % and 150 % scaling)"
 }
 
 # A few Windows tests of the existing x64 build, for working on one part:
