@@ -159,6 +159,7 @@ void CCashDrawer::DeviceEnable(bool enable) {
         // Nothing goes out while a freeze holds it.
         m_eventQueue.SetEnabledEvents(EnabledEventsForFlags(m_flags.load()));
         if (m_window.Handle() != nullptr) {
+            ResetPollPeriod();
             SetTimer(m_window.Handle(), kPollTimer, kTimerPeriodMs, nullptr);
             SetTimer(m_window.Handle(), kSecondTimer, kTimerPeriodMs, nullptr);
         }
@@ -187,6 +188,7 @@ void CCashDrawer::OnReadTimeout(UINT_PTR timer) {
     kLog.Trace(">>> OnReadTimeout");
     if (g_printerStatus.printerEnabled.load() != 0) {
         // The printer polls: follow what its status decoding last saw.
+        if (timer == kPollTimer) NotePollAnswered(true, m_window.Handle(), kPollTimer);
         const bool open = g_printerStatus.drawerState.load() != 0;
         if (open != m_drawerOpened) {
             m_drawerOpened = open;
@@ -206,6 +208,7 @@ void CCashDrawer::OnReadTimeout(UINT_PTR timer) {
             unsigned int length = 1;
             const int rc = QueryChannel(command, answer, &length);
             dumpCmd(command.Data(), static_cast<size_t>(command.Length()));
+            NotePollAnswered(rc == 0, m_window.Handle(), kPollTimer);
             // A failed or empty answer is skipped; the next tick asks again.
             if (rc == 0 && length >= 1) {
                 std::string status(4, '\0');

@@ -333,7 +333,9 @@ void ZevereCOposPrinter::HandleOutputCompleteEvent(const OposEvent& event) {
 LRESULT ZevereCOposPrinter::OnReconnectTimeout(UINT message, UINT_PTR timerId) {
     kLog.Trace(">>> OnReconnectTimeout" + NumToString(message));
     if (timerId == kStatusPollTimer && HasFlag(DEVFLAG_ENABLED) && HasFlag(DEVFLAG_CLAIMED)) {
-        if (!QueryPrinterStatus()) kLog.Data("<<< QueryPrinterStatus Fail");
+        const bool answered = QueryPrinterStatus();
+        if (!answered) kLog.Data("<<< QueryPrinterStatus Fail");
+        NotePollAnswered(answered, m_window.Handle(), kStatusPollTimer);
     }
     return 0;
 }
@@ -438,7 +440,8 @@ void ZevereCOposPrinter::DeviceEnable(bool enable) {
         if (DeviceCommEnable(true)) {
             m_flags.fetch_or(DEVFLAG_ENABLED);
             g_printerStatus.printerEnabled = 1;
-            SetTimer(m_window.Handle(), kStatusPollTimer, 500, nullptr);
+            ResetPollPeriod();
+            SetTimer(m_window.Handle(), kStatusPollTimer, kPollPeriodMs, nullptr);
             SetTimer(m_window.Handle(), kTraceTimer, 1000, nullptr);
         } else {
             ResultCode = OPOS_E_FAILURE;

@@ -239,6 +239,13 @@ int CDevice::QueryChannel(const Cmd& request, std::uint8_t* answer, unsigned int
 
 void CDevice::CloseChannel() { ZV_ComClose(); }
 
+void CDevice::NotePollAnswered(bool answered, HWND window, UINT_PTR timer) {
+    static constexpr UINT kPeriods[] = {kPollPeriodMs, 2000, 4000};
+    const int before = m_failedPolls;
+    m_failedPolls = answered ? 0 : before + 1;
+    if (m_failedPolls != before && m_failedPolls <= 2) SetTimer(window, timer, kPeriods[m_failedPolls], nullptr);
+}
+
 int CDevice::ReadNumber(const CServiceRegistry& registry, const std::string& valueName, bool shared) {
     try {
         return shared ? registry.GetSharedNumber(valueName) : registry.GetNumber(valueName);

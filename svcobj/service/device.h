@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <windows.h>
+
 #include "svcobj/foundation/device_flags.h"
 #include "svcobj/foundation/event_queue.h"
 #include "svcobj/foundation/event_sink_win.h"
@@ -119,6 +121,12 @@ public:
     int QueryChannel(const Cmd& request, std::uint8_t* answer, unsigned int* answerLength);
     // Closes the process-wide channel; the next send re-opens it.
     static void CloseChannel();
+    // Status polls run on the application's thread, and each one the printer
+    // leaves unanswered holds it for a bounded wait: after a failed poll the
+    // timer is spaced out (2 s, then 4 s), back to 500 ms once one succeeds.
+    static constexpr UINT kPollPeriodMs = 500;
+    void NotePollAnswered(bool answered, HWND window, UINT_PTR timer);
+    void ResetPollPeriod() { m_failedPolls = 0; }
 
     // Pending commands of the print methods; held while a deferred mode is on.
     std::unique_ptr<EscCmd> m_pCmd;
@@ -185,6 +193,9 @@ protected:
     std::string m_logSource = "CDevice";
 
 private:
+    // Status polls in a row the printer left unanswered.
+    int m_failedPolls = 0;
+
     // A number value without digits counts as unreadable (a ZVError), like a
     // missing one, so the guarded steps fall back and OpenService fails cleanly.
     static int ReadNumber(const CServiceRegistry& registry, const std::string& valueName, bool shared);

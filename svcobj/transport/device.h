@@ -146,11 +146,19 @@ public:
     int write(const unsigned char* data, unsigned int length) override;
     int read(const unsigned char* command, unsigned int commandLength, unsigned char* reply,
              unsigned int* replyLength) override;
+    // Ends the job's connection: 0 once the printer has confirmed, by a
+    // clean close, that it took every byte; NET_SEND_FAILED after a reset
+    // or no confirmation within a bounded time.
+    int finish();
 
 private:
-    int open();
+    int open(DWORD connectMs);
     int isOpen();
     void close();
+    int finishWithin(DWORD ms);
+    void abort();
+    void release();
+    bool sendAll(const unsigned char* data, unsigned int length);
 
     int m_opened;
     SOCKET m_socket;

@@ -253,8 +253,13 @@ int JPOS_SendCmd(const unsigned char* data, int length) {
     if (g_device == nullptr) g_device = DeviceFactory::create(&g_config);
     if (g_device == nullptr) return CHANNEL_NOT_CONNECTED;
     int rc = g_device->write(data, length > 0 ? static_cast<unsigned int>(length) : 0u);
-    // One TCP connection per send: the printer sees each job end.
-    if (g_config.type == CHANNEL_NETWORK) DropDevice();
+    // One TCP connection per send: the printer sees each job end, and a
+    // job it reset part-way is not reported as sent.
+    if (g_config.type == CHANNEL_NETWORK) {
+        const int finished = static_cast<ENetDevice*>(g_device)->finish();
+        if (rc == CHANNEL_OK) rc = finished;
+        DropDevice();
+    }
     return rc;
 }
 

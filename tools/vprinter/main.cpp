@@ -65,13 +65,13 @@ bool SplitAddr(const std::string& s, sockaddr_in& sa) {
     return inet_pton(AF_INET, s.substr(0, c).c_str(), &sa.sin_addr) == 1;
 }
 
-int Listen(const std::string& addr) {
+int Listen(const std::string& addr, int backlog = 64) {
     sockaddr_in sa;
     if (!SplitAddr(addr, sa)) Usage(("bad address " + addr).c_str());
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(fd, 64) != 0) {
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(fd, backlog) != 0) {
         fprintf(stderr, "vprinter: cannot listen on %s: %s\n", addr.c_str(), strerror(errno));
         exit(1);
     }
@@ -100,7 +100,8 @@ public:
     int Run() {
         std::string control = opt_.control;
         if (control.empty()) control = opt_.listen.substr(0, opt_.listen.rfind(':')) + ":9101";
-        int lp = Listen(opt_.listen), lc = Listen(control);
+        lp_ = Listen(opt_.listen);
+        int lc = Listen(control);
         if (!opt_.record.empty()) {
             record_ = fopen(opt_.record.c_str(), "wb");
             if (!record_) { perror(opt_.record.c_str()); return 1; }
@@ -110,9 +111,15 @@ public:
         fflush(stdout);
 
         while (!g_stop && !model_.quit) {
-            std::vector<pollfd> fds{{lp, POLLIN, 0}, {lc, POLLIN, 0}};
+            // A stalled or vanished printer takes nothing: what is sent fills
+            // the socket buffers and waits there.
+            const bool deaf = model_.faults.stall || vanished_;
+            std::vector<pollfd> fds{{vanished_ ? -1 : lp_, POLLIN, 0}, {lc, POLLIN, 0}};
             std::vector<long> ids{-1, -2};
-            for (auto& [id, c] : conns_) { fds.push_back({c->fd, POLLIN, 0}); ids.push_back(id); }
+            for (auto& [id, c] : conns_) {
+                fds.push_back({deaf && c->kind == Conn::Printer ? -1 : c->fd, POLLIN, 0});
+                ids.push_back(id);
+            }
             int timeout = -1;
             if (!pending_.empty()) {
                 auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(pending_.front().due - Clock::now()).count();
@@ -122,14 +129,15 @@ public:
             if (r < 0 && errno != EINTR) { perror("poll"); break; }
             FlushPending();
             if (r <= 0) continue;
-            if (fds[0].revents & POLLIN) Accept(lp, Conn::Printer);
+            if (fds[0].revents & POLLIN) Accept(lp_, Conn::Printer);
             if (fds[1].revents & POLLIN) Accept(lc, Conn::Control);
             for (size_t i = 2; i < fds.size(); ++i)
                 if (fds[i].revents) Serve(ids[i]);
         }
         for (auto& [id, c] : conns_) close(c->fd);
         conns_.clear();
-        close(lp);
+        for (int fd : fillers_) close(fd);
+        close(lp_);
         close(lc);
         if (ptySlave_ >= 0) close(ptySlave_);
         if (!opt_.pty.empty()) unlink(opt_.pty.c_str());
@@ -139,6 +147,26 @@ public:
     }
 
 private:
+    // Unreachable, as a switched-off host on the LAN looks: the printer port
+    // becomes a listener whose accept queue is full, so the system drops new
+    // connection requests without an answer and clients wait for their
+    // connect time-out. Back again: an ordinary listener.
+    void Vanish(bool on) {
+        vanished_ = on;
+        close(lp_);
+        for (int fd : fillers_) close(fd);
+        fillers_.clear();
+        // A backlog of 0 still queues one connection: ours fills it.
+        lp_ = Listen(opt_.listen, on ? 0 : 64);
+        if (!on) return;
+        sockaddr_in sa;
+        SplitAddr(opt_.listen, sa);
+        int filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (connect(filler, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0)
+            fprintf(stderr, "vprinter: cannot fill the accept queue: %s\n", strerror(errno));
+        fillers_.push_back(filler);
+    }
+
     bool OpenPty() {
         int m = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) { perror("pty"); return false; }
@@ -246,6 +274,8 @@ private:
             size_t nl;
             while ((nl = c.line.find('\n')) != std::string::npos) {
                 std::string reply = model_.Control(c.line.substr(0, nl)) + "\n";
+                // In place before the reply: the next connect must meet it.
+                if (model_.faults.vanish != vanished_) Vanish(model_.faults.vanish);
                 c.line.erase(0, nl + 1);
                 (void)!send(c.fd, reply.data(), reply.size(), MSG_NOSIGNAL);
                 if (model_.quit) return;
@@ -267,7 +297,12 @@ private:
         model_.received.insert(model_.received.end(), buf, buf + take);
         if (record_ && take) { fwrite(buf, 1, take, record_); fflush(record_); }
         c.scanner.Feed(buf, take);
-        if (closeNow) Drop(id);
+        if (closeNow) {
+            // A reset, as a printer that gives up part-way through a job sends.
+            linger hard{1, 0};
+            setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            Drop(id);
+        }
     }
 
     Options opt_;
@@ -275,6 +310,9 @@ private:
     std::map<long, std::unique_ptr<Conn>> conns_;
     std::deque<Pending> pending_;
     long nextId_ = 1;
+    int lp_ = -1;
+    bool vanished_ = false;
+    std::vector<int> fillers_;
     FILE* record_ = nullptr;
     int ptySlave_ = -1;
 };

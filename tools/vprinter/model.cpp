@@ -84,10 +84,11 @@ std::string Model::Control(const std::string& raw) {
         state = next;
         return "OK";
     }
-    if (cmd == "mute" || cmd == "refuse") {
+    if (cmd == "mute" || cmd == "refuse" || cmd == "stall" || cmd == "vanish") {
         bool v;
         if (args.size() != 1 || !ParseBool(args[0], v)) return "ERR usage: " + cmd + " 0|1";
-        (cmd == "mute" ? faults.mute : faults.refuse) = v;
+        bool& fault = cmd == "mute" ? faults.mute : cmd == "refuse" ? faults.refuse : cmd == "stall" ? faults.stall : faults.vanish;
+        fault = v;
         return "OK";
     }
     if (cmd == "delay" || cmd == "close-after") {

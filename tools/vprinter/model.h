@@ -31,6 +31,8 @@ struct Faults {
     int delayMs = 0;
     long long closeAfter = -1;  // bytes left before closing the connection; -1 off
     bool refuse = false;
+    bool stall = false;   // printer connections are accepted and never read
+    bool vanish = false;  // the printer port drops connection requests unanswered
 };
 
 class Model {

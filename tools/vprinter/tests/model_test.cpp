@@ -46,6 +46,9 @@ TEST(Control, CommandsAndReplies) {
         {"delay -1", "ERR usage: delay N"},
         {"close-after 10", "OK"},
         {"refuse 1", "OK"},
+        {"stall 1", "OK"},
+        {"vanish 1", "OK"},
+        {"vanish on", "ERR usage: vanish 0|1"},
         {"bytes", "OK "},
         {"connections", "OK 0"},
         {"bytes 1", "ERR bytes takes no argument"},
@@ -62,6 +65,8 @@ TEST(Control, CommandsAndReplies) {
     EXPECT_EQ(m.faults.delayMs, 250);
     EXPECT_EQ(m.faults.closeAfter, 10);
     EXPECT_TRUE(m.faults.refuse);
+    EXPECT_TRUE(m.faults.stall);
+    EXPECT_TRUE(m.faults.vanish);
 
     // A refused status line changes nothing, not even its valid fields.
     EXPECT_EQ(m.Control("status cover=0 paper=bad"), "ERR bad value paper=bad");

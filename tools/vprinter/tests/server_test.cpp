@@ -49,11 +49,31 @@ Bytes ReadFor(int fd, size_t n, int timeoutMs) {
     return out;
 }
 
+// The peer closed or reset the connection.
 bool PeerClosed(int fd, int timeoutMs) {
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, timeoutMs) <= 0) return false;
     char c;
-    return read(fd, &c, 1) == 0;
+    ssize_t r = read(fd, &c, 1);
+    return r == 0 || (r < 0 && errno == ECONNRESET);
+}
+
+// Non-blocking connect: true when it completes within timeoutMs.
+bool ConnectsWithin(const char* addr, int port, int timeoutMs) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(uint16_t(port));
+    inet_pton(AF_INET, addr, &sa.sin_addr);
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    if (!ok && errno == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t size = sizeof error;
+        ok = poll(&p, 1, timeoutMs) > 0 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    }
+    close(fd);
+    return ok;
 }
 
 class Printer : public ::testing::Test {
@@ -220,6 +240,21 @@ TEST_F(Printer, FaultModes) {
     close(fd);
     EXPECT_NE(Ctl("connections"), before);
     EXPECT_EQ(Ctl("refuse 0"), "OK");
+    EXPECT_EQ(Send(Bytes("\x10\x04\x02", 3), 1), "\x12");
+
+    // stall: connections are accepted, nothing is read or answered.
+    EXPECT_EQ(Ctl("clear"), "OK");
+    EXPECT_EQ(Ctl("stall 1"), "OK");
+    EXPECT_EQ(Send(Bytes("\x10\x04\x02", 3), 1, 300), "");
+    EXPECT_EQ(Ctl("bytes"), "OK ");
+    EXPECT_EQ(Ctl("stall 0"), "OK");
+    EXPECT_EQ(Send(Bytes("\x10\x04\x02", 3), 1), "\x12");
+
+    // vanish: connection requests go unanswered; back, they connect again.
+    EXPECT_EQ(Ctl("vanish 1"), "OK");
+    EXPECT_FALSE(ConnectsWithin(kAddr, 9100, 500));
+    EXPECT_EQ(Ctl("vanish 0"), "OK");
+    EXPECT_TRUE(ConnectsWithin(kAddr, 9100, 2000));
     EXPECT_EQ(Send(Bytes("\x10\x04\x02", 3), 1), "\x12");
 }
 

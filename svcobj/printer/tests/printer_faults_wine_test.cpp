@@ -1,0 +1,158 @@
+// A network printer on a bad day, seen by an application through the
+// Control Object: silent, hung, vanished from the LAN or refusing. The
+// application's thread must stay free, every failure must show as a failure
+// code, and the printer must be usable again once it is back, without a
+// re-open.
+#include <winsock2.h>
+#include <windows.h>
+#include <cguid.h>
+#include <initguid.h>
+#include <ole2.h>
+#include <olectl.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+#include "svcobj/com/tests/com_test_support.h"
+#include "svcobj/transport/direct_connection.h"
+#include "tests/support/standin_printer.h"
+#include "tests/support/vprinter_control.h"
+
+namespace {
+
+using namespace standin;
+using Clock = std::chrono::steady_clock;
+
+const wchar_t kPrinter[] = L"ZVPrinterFaults";
+constexpr DISPID kPrintNormal = 168;
+constexpr long kReceipt = 2;
+
+long Ms(Clock::duration d) { return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); }
+
+// What the application's message loop saw over a stretch of time: the
+// longest single message and the share of the time spent in messages.
+struct PumpReport {
+    long longestMs = 0;
+    double busyShare = 0;
+};
+
+PumpReport TimedPump(int ms) {
+    PumpReport report;
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::milliseconds(ms);
+    Clock::duration busy{};
+    while (Clock::now() < end) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            const auto before = Clock::now();
+            DispatchMessageW(&msg);
+            const auto took = Clock::now() - before;
+            busy += took;
+            report.longestMs = std::max(report.longestMs, Ms(took));
+        }
+    }
+    report.busyShare = static_cast<double>(Ms(busy)) / Ms(Clock::now() - start);
+    return report;
+}
+
+class PrinterFaults : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, kShared, L"LogVerbosity", L"5");
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, kShared, L"LogLocation", L"0");
+        WriteDevice(kPrinter, {{L"Model", L"TM80"},
+                               {L"CodePage", L"437"},
+                               {L"PaperType", L"80"},
+                               {L"IOType", L"ENet"},
+                               {L"EthIPAddr", Widen(vprinter::Address())}});
+        printer = new SuitePrinter(kPrinter);
+        app = &printer->app;
+    }
+    static void TearDownTestSuite() {
+        delete printer;
+        printer = nullptr;
+        app = nullptr;
+        CoUninitialize();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(printer->Ready()) << "open, claim and enable";
+        ASSERT_EQ(vprinter::Control("status cover=0 paper=ok drawer=0 online=1 error=0"), "OK");
+        ASSERT_EQ(vprinter::Control("clear"), "OK");
+    }
+    void TearDown() override {
+        for (const char* off : {"mute 0", "stall 0", "vanish 0", "refuse 0"})
+            vprinter::Control(off);
+    }
+
+    // A print with its wall time.
+    static long PrintNormal(const std::string& text, long* ms) {
+        const auto start = Clock::now();
+        const long rc = app->Method(kPrintNormal, {Arg(kReceipt), Arg::Bytes(text)});
+        *ms = Ms(Clock::now() - start);
+        return rc;
+    }
+
+    // The outage as the application lives it: its message loop stays free
+    // and a print fails quickly; then the printer comes back and prints
+    // without a re-open.
+    static void OutageAndRecovery(const char* fault, const char* repair) {
+        ASSERT_EQ(vprinter::Control(fault), "OK");
+        const PumpReport pump = TimedPump(10000);
+        printf("[ %s ] longest message %ld ms, busy %.0f %%\n", fault, pump.longestMs, pump.busyShare * 100);
+        EXPECT_LT(pump.longestMs, 2000) << fault;
+        EXPECT_LT(pump.busyShare, 0.20) << fault;
+        long ms = 0;
+        const long rc = PrintNormal("lost\n", &ms);
+        printf("[ %s ] PrintNormal %ld after %ld ms\n", fault, rc, ms);
+        EXPECT_TRUE(rc == 105 || rc == 111) << fault << ": " << rc;
+        EXPECT_LT(ms, 2000) << fault;
+
+        ASSERT_EQ(vprinter::Control(repair), "OK");
+        ASSERT_EQ(vprinter::Control("clear"), "OK");
+        // The backed-off poll finds the printer again within its longest period.
+        EXPECT_TRUE(dispatch_client::Pump(8000, [] { return vprinter::Bytes().find("100401") != std::string::npos; }))
+            << fault << ": no poll reached the printer again";
+        EXPECT_EQ(PrintNormal("back\n", &ms), 0) << fault;
+        EXPECT_NE(vprinter::Bytes().find("6261636B0A"), std::string::npos) << fault;
+    }
+
+    static SuitePrinter* printer;
+    static PrinterApp* app;
+};
+SuitePrinter* PrinterFaults::printer = nullptr;
+PrinterApp* PrinterFaults::app = nullptr;
+
+TEST_F(PrinterFaults, SilentPrinterLeavesTheApplicationFree) { OutageAndRecovery("mute 1", "mute 0"); }
+
+TEST_F(PrinterFaults, HungPrinterLeavesTheApplicationFree) { OutageAndRecovery("stall 1", "stall 0"); }
+
+TEST_F(PrinterFaults, VanishedPrinterLeavesTheApplicationFree) { OutageAndRecovery("vanish 1", "vanish 0"); }
+
+TEST_F(PrinterFaults, RefusingPrinterFailsAtOnce) {
+    ASSERT_EQ(vprinter::Control("refuse 1"), "OK");
+    long ms = 0;
+    EXPECT_EQ(PrintNormal("lost\n", &ms), 105);
+    EXPECT_LT(ms, 2000);
+    ASSERT_EQ(vprinter::Control("refuse 0"), "OK");
+    EXPECT_EQ(PrintNormal("back\n", &ms), 0);
+}
+
+// A printer that hangs right after answering the status: the job goes into
+// the connection, but the printer never confirms it took it.
+TEST_F(PrinterFaults, AJobTheHungPrinterNeverTookIsNotReportedAsSent) {
+    ASSERT_EQ(vprinter::Control("stall 1"), "OK");
+    const std::string job = "a receipt\n";
+    const auto start = Clock::now();
+    const int rc = ZV_SendCmd(reinterpret_cast<const unsigned char*>(job.data()), static_cast<int>(job.size()));
+    const long ms = Ms(Clock::now() - start);
+    printf("[ stall 1 ] ZV_SendCmd %d after %ld ms\n", rc, ms);
+    EXPECT_EQ(rc, 770);
+    EXPECT_LT(ms, 2000);
+}
+
+}  // namespace
