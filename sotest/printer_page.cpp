@@ -100,11 +100,10 @@ void COposPrinterDlg::HandleCommand(int id, int code) {
         break;
     case IDC_PRN_CLAIM:
         control_.Call(dispid::ClaimDevice, {Long(1000)});
-        if (control_.GetLong(dispid::ResultCode) == OPOS_SUCCESS) {
+        if (Report(L"Claim:Success")) {
             EnableItems({IDC_PRN_CLAIM}, false);
             EnableItems({IDC_PRN_RELEASE}, true);
         }
-        Report(L"Claim:Success");
         break;
     case IDC_PRN_DEVICE_ENABLE:
         control_.PutBool(dispid::DeviceEnabled, IsDlgButtonChecked(Window(), IDC_PRN_DEVICE_ENABLE) == BST_CHECKED);
@@ -113,12 +112,11 @@ void COposPrinterDlg::HandleCommand(int id, int code) {
         break;
     case IDC_PRN_RELEASE:
         control_.Call(dispid::ReleaseDevice);
-        if (control_.GetLong(dispid::ResultCode) == OPOS_SUCCESS) {
+        if (Report(L"Release:Success")) {
             CheckBoxFromDeviceEnabled();
             EnableItems({IDC_PRN_RELEASE}, false);
             EnableItems({IDC_PRN_CLAIM}, true);
         }
-        Report(L"Release:Success");
         break;
     case IDC_PRN_CLOSE:
         OnClose();
@@ -149,14 +147,13 @@ void COposPrinterDlg::HandleCommand(int id, int code) {
         if (!DeviceEnabled()) return;
         const bool begin = id == IDC_PRN_BEGIN_TRANSACTION;
         control_.Call(dispid::TransactionPrint, {Long(PTR_S_RECEIPT), Long(begin ? PTR_TP_TRANSACTION : PTR_TP_NORMAL)});
-        if (control_.GetLong(dispid::ResultCode) == OPOS_SUCCESS) {
+        if (Report(begin ? L"BeginTransation:Success" : L"EndTransation:Success")) {
             EnableItems({IDC_PRN_BEGIN_TRANSACTION}, !begin);
             EnableItems({IDC_PRN_END_TRANSACTION}, begin);
             EnableItems({IDC_PRN_PAGE_MODE_PRINT, IDC_PRN_PAGE_MODE_PROPERTIES, IDC_PRN_PAGE_MODE, IDC_PRN_DIRECT_IO,
                          IDC_PRN_PRINT_RECEIPT, IDC_PRN_CHECK_HEALTH},
                         !begin);
         }
-        Report(begin ? L"BeginTransation:Success" : L"EndTransation:Success");
         break;
     }
     case IDC_PRN_PRINT_BARCODE:
@@ -208,14 +205,15 @@ void COposPrinterDlg::HandleCommand(int id, int code) {
     }
 }
 
-void COposPrinterDlg::Report(const std::wstring& successText) {
+bool COposPrinterDlg::Report(const std::wstring& successText) {
     const long resultCode = control_.GetLong(dispid::ResultCode);
     if (resultCode == OPOS_SUCCESS) {
         SetItemText(IDC_PRN_OUTPUT, successText);
-        return;
+        return true;
     }
     control_.GetLong(dispid::ResultCodeExtended);
     SetItemText(IDC_PRN_OUTPUT, ResultText(resultCode));
+    return false;
 }
 
 bool COposPrinterDlg::DeviceEnabled() { return control_.GetBool(dispid::DeviceEnabled); }
@@ -278,12 +276,12 @@ void COposPrinterDlg::OnOpen() {
         SetItemText(IDC_PRN_OUTPUT, ResultText(opened));
         return;
     }
+    SetItemText(IDC_PRN_OUTPUT, L"OPen:Success");
     EnableItems({IDC_PRN_OPEN, IDC_PRN_RELEASE}, false);
     EnableItems({IDC_PRN_CLAIM, IDC_PRN_CLOSE, IDC_PRN_PROPERTIES, IDC_PRN_DEVICE_ENABLE}, true);
     SelectMapModeRow();
     cachedEnabled_ = false;
     SetTimer(Window(), kEnableTimer, kEnableTimerMs, nullptr);
-    Report(L"OPen:Success");
 }
 
 void COposPrinterDlg::OnClose() {
@@ -341,11 +339,10 @@ void COposPrinterDlg::OnPrintBarcode() {
                    Long(_wtol(height.c_str())), Long(_wtol(width.c_str())),
                    Long(BarcodeAlignmentOfRow(dialogs::ComboSelection(Item(IDC_PRN_ALIGNMENT)))),
                    Long(BarcodeTextPositionOfRow(dialogs::ComboSelection(Item(IDC_PRN_BARCODE_TEXT_POSITION))))});
-    if (control_.GetLong(dispid::ResultCode) == OPOS_SUCCESS) {
+    if (Report(L"PrintBarCode:Success")) {
         EnableItems({IDC_PRN_BEGIN_TRANSACTION}, true);
         EnableItems({IDC_PRN_END_TRANSACTION}, false);
     }
-    Report(L"PrintBarCode:Success");
 }
 
 void COposPrinterDlg::OnRotatePrint() {
@@ -353,13 +350,12 @@ void COposPrinterDlg::OnRotatePrint() {
     const int row = dialogs::ComboSelection(Item(IDC_PRN_ROTATION));
     if (row < 0 || row >= static_cast<int>(kRotationRows.size())) return;
     control_.Call(dispid::RotatePrint, {Long(PTR_S_RECEIPT), Long(kRotationRows[row].rotation)});
-    if (control_.GetLong(dispid::ResultCode) == OPOS_SUCCESS) {
+    if (Report(kRotationRows[row].successText)) {
         const bool normal = row == 0;
         EnableItems({IDC_PRN_DIRECT_IO, IDC_PRN_PRINT_RECEIPT, IDC_PRN_CHECK_HEALTH, IDC_PRN_BITMAP_PROCESS}, normal);
         // Rotate180 leaves page mode usable; the sideways rows do not.
         if (row != 3) EnableItems({IDC_PRN_PAGE_MODE_PRINT, IDC_PRN_PAGE_MODE_PROPERTIES, IDC_PRN_PAGE_MODE}, normal);
     }
-    Report(kRotationRows[row].successText);
 }
 
 void COposPrinterDlg::OnPageModePrint() {
@@ -369,9 +365,8 @@ void COposPrinterDlg::OnPageModePrint() {
         return;
     }
     control_.Call(dispid::PageModePrint, {Long(kPageModeRows[row].control)});
-    if (control_.GetLong(dispid::ResultCode) == OPOS_SUCCESS)
+    if (Report(std::wstring(kPageModeRows[row].action) + L":Success"))
         EnableItems({IDC_PRN_ROTATE_PRINT, IDC_PRN_ROTATION, IDC_PRN_BEGIN_TRANSACTION}, row >= 2);
-    Report(std::wstring(kPageModeRows[row].action) + L":Success");
 }
 
 void COposPrinterDlg::OnCheckHealth() {

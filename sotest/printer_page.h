@@ -22,7 +22,8 @@ protected:
 
 private:
     void HandleCommand(int id, int code);
-    void Report(const std::wstring& successText);
+    // Shows the outcome of the last call; true when it succeeded.
+    bool Report(const std::wstring& successText);
     bool DeviceEnabled();
     void CheckBoxFromDeviceEnabled();
     void EnableItems(std::initializer_list<int> ids, bool enable);
