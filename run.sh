@@ -92,6 +92,7 @@ test_all() {
   wine_prefix
   (cd "$BUILD/x64" && ctest --output-on-failure -j "$JOBS")
   log "cfgtool screenshots: $BUILD/x64/screenshots/cfgtool-100 and cfgtool-150 (100 % and 150 % scaling)"
+  log "sotest screenshots and sample receipt: $BUILD/x64/screenshots/sotest-100 and sotest-150"
 }
 
 # A few Windows tests of the existing x64 build, for working on one part:

@@ -313,6 +313,8 @@ TEST_F(CfgtoolDialogs, SerialPrinterGetsTheSettingsOverItsLineAndSaveRewritesThe
     EXPECT_EQ(driver::Selected(serial, IDC_SER_PARITY), L"NONE");
     EXPECT_EQ(driver::Items(serial, IDC_SER_FLOW), (std::vector<std::wstring>{L"NONE", L"Hardware", L"Xon/Xoff"}));
     driver::Click(serial, IDOK);
+    // The page fills the summary once its posted click returns from the dialog.
+    for (int waited = 0; waited < 5000 && driver::Text(page, IDC_PRN_SUMMARY).empty(); waited += 20) Sleep(20);
     EXPECT_EQ(driver::Text(page, IDC_PRN_SUMMARY),
               L"Interface Type:COM\r\nPort: COM62\r\nBaudRate: 9600\r\nByteSizes: 8\r\nParity: None\r\nStopBits: "
               L"1\r\nFlowControl: NONE");

@@ -5,7 +5,7 @@
 # linked in statically).
 set -u
 expected="$(grep -v '^#' "$1" | sed '/^$/d' | sort)"; shift
-allowed='^(ADVAPI32|COMCTL32|KERNEL32|msvcrt|SETUPAPI|USER32|GDI32|WINSPOOL|WS2_32|OLE32|OLEAUT32|SHELL32|svcobj)\.(dll|DLL|drv|DRV)$'
+allowed='^(ADVAPI32|COMCTL32|COMDLG32|KERNEL32|MSVCRT|SETUPAPI|USER32|GDI32|WINSPOOL|WS2_32|OLE32|OLEAUT32|SHELL32|SVCOBJ)\.(DLL|DRV)$'
 status=0
 while [ $# -ge 2 ]; do
   objdump="$1"; exe="$2"; shift 2
@@ -16,7 +16,7 @@ while [ $# -ge 2 ]; do
     echo "$exe exports:" >&2; echo "$exports" >&2; status=1
   fi
   while read -r dll; do
-    [[ "$dll" =~ $allowed ]] || { echo "$exe imports $dll" >&2; status=1; }
+    [[ "${dll^^}" =~ $allowed ]] || { echo "$exe imports $dll" >&2; status=1; }
   done < <(awk '/DLL Name:/ {print $3}' <<<"$dump")
 done
 [ $status -eq 0 ] && echo "exports and imports as expected"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # usage: with-dialog-display.sh PREFIX DPI SHOTS COMMAND...
 # Runs COMMAND (a Windows program under Wine) on a private Xvfb display, the
-# first free one of :91..:99, in the dialog tests' own Wine prefix PREFIX
+# first free one of ZV_DISPLAYS (default :91..:99), in the dialog tests' own Wine prefix PREFIX
 # (X11 driver, captions drawn by Wine, LogPixels DPI). The screenshots the
-# program leaves as BMP files in SHOTS become PNG files there. Xvfb and the
+# program leaves as BMP files in SHOTS become PNG files there, and ESC/POS
+# streams it leaves as .escpos files become pictures of the paper (with the
+# virtual printer ZV_VPRINTER_BIN). Xvfb and the
 # prefix's wineserver are always stopped; exits with COMMAND's status.
 set -u
 if [ $# -lt 4 ]; then
@@ -29,7 +31,7 @@ trap 'exit 143' TERM
 trap 'exit 130' INT
 
 # A display of our own: another run may hold one of the numbers.
-for n in 91 92 93 94 95 96 97 98 99; do
+for n in ${ZV_DISPLAYS:-91 92 93 94 95 96 97 98 99}; do
   [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
   Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >"$LOG/xvfb" 2>&1 &
   XPID=$!
@@ -49,7 +51,7 @@ for n in 91 92 93 94 95 96 97 98 99; do
   kill "$XPID" 2>/dev/null; wait "$XPID" 2>/dev/null; XPID=""
 done
 if [ -z "$XPID" ]; then
-  echo "with-dialog-display: no free display among :91..:99" >&2
+  echo "with-dialog-display: no free display among ${ZV_DISPLAYS:-91 92 93 94 95 96 97 98 99}" >&2
   cat "$LOG/xvfb" >&2
   exit 1
 fi
@@ -70,11 +72,15 @@ neutral wineserver -p </dev/null >/dev/null 2>&1
 neutral wine64 wineboot </dev/null >/dev/null 2>&1
 
 mkdir -p "$SHOTS"
-rm -f "$SHOTS"/*.bmp
+rm -f "$SHOTS"/*.bmp "$SHOTS"/*.escpos
 "$@"
 status=$?
 for bmp in "$SHOTS"/*.bmp; do
   [ -e "$bmp" ] || continue
   convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
+done
+for stream in "$SHOTS"/*.escpos; do
+  [ -e "$stream" ] && [ -n "${ZV_VPRINTER_BIN:-}" ] || continue
+  "$ZV_VPRINTER_BIN" --decode "$stream" --png "${stream%.escpos}.png" >"${stream%.escpos}.txt" 2>&1
 done
 exit $status

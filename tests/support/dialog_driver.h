@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -183,5 +184,55 @@ inline bool SaveScreenshot(HWND window, const std::wstring& path) {
     ReleaseDC(nullptr, screen);
     return written;
 }
+
+// The window's picture in the tier's screenshot folder (ZV_SHOTS, a Unix
+// path), once it is painted; nothing when the tier takes no pictures.
+inline void Shot(HWND window, const std::wstring& name) {
+    const char* folder = std::getenv("ZV_SHOTS");
+    if (folder == nullptr || window == nullptr) return;
+    Sleep(800);
+    const std::string unixPath = folder;
+    SaveScreenshot(window, L"Z:" + std::wstring(unixPath.begin(), unixPath.end()) + L"\\" + name + L".bmp");
+}
+
+// A dialog program started by a test: its main dialog found by title, its
+// message boxes read and closed, and closed itself when the test ends.
+class Program {
+public:
+    Program(const std::wstring& path, std::wstring title, const std::wstring& arguments = L"") : title_(std::move(title)) {
+        std::wstring command = L"\"" + path + L"\" " + arguments;
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_))
+            process_ = {};
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    ~Program() {
+        if (process_.hProcess == nullptr) return;
+        if (main_ != nullptr) PostMessageW(main_, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(process_.hProcess, 1);
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+    }
+    bool Started() const { return process_.hProcess != nullptr; }
+    DWORD Id() const { return process_.dwProcessId; }
+    HWND Main() {
+        if (main_ == nullptr) main_ = WaitForDialog(Id(), title_);
+        return main_;
+    }
+    HWND Dialog(const std::wstring& title) { return WaitForDialog(Id(), title); }
+    std::optional<Box> NextBox(DWORD timeoutMs = 10000) { return CloseMessageBox(Id(), timeoutMs); }
+    // A click that answers with a message box: the box, read and closed.
+    std::optional<Box> Press(HWND dialog, int id) {
+        PostClick(dialog, id);
+        return NextBox();
+    }
+
+private:
+    std::wstring title_;
+    PROCESS_INFORMATION process_ = {};
+    HWND main_ = nullptr;
+};
 
 }  // namespace driver
