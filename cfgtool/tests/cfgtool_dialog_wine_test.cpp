@@ -208,8 +208,8 @@ TEST_F(CfgtoolDialogs, NetworkPrinterIsSavedInBothViewsAndTakesTheThreeSettings)
     EXPECT_EQ(driver::Text(ethernet, IDC_ETH_PORT), L"9100");
     EnterPrinterAddress(ethernet);
     driver::Click(ethernet, IDOK);
-    EXPECT_EQ(driver::Text(page, IDC_PRN_SUMMARY),
-              L"Interface Type:ENet\r\nIP Address: " + Widen(vprinter::Address()) + L"\r\nPort: 9100");
+    const std::wstring summary = L"Interface Type:ENet\r\nIP Address: " + Widen(vprinter::Address()) + L"\r\nPort: 9100";
+    EXPECT_EQ(driver::TextOnceIs(page, IDC_PRN_SUMMARY, summary), summary);
 
     auto saved = tool.Press(page, IDC_PRN_SAVE);
     ASSERT_TRUE(saved);
@@ -313,11 +313,9 @@ TEST_F(CfgtoolDialogs, SerialPrinterGetsTheSettingsOverItsLineAndSaveRewritesThe
     EXPECT_EQ(driver::Selected(serial, IDC_SER_PARITY), L"NONE");
     EXPECT_EQ(driver::Items(serial, IDC_SER_FLOW), (std::vector<std::wstring>{L"NONE", L"Hardware", L"Xon/Xoff"}));
     driver::Click(serial, IDOK);
-    // The page fills the summary once its posted click returns from the dialog.
-    for (int waited = 0; waited < 5000 && driver::Text(page, IDC_PRN_SUMMARY).empty(); waited += 20) Sleep(20);
-    EXPECT_EQ(driver::Text(page, IDC_PRN_SUMMARY),
-              L"Interface Type:COM\r\nPort: COM62\r\nBaudRate: 9600\r\nByteSizes: 8\r\nParity: None\r\nStopBits: "
-              L"1\r\nFlowControl: NONE");
+    const std::wstring summary = L"Interface Type:COM\r\nPort: COM62\r\nBaudRate: 9600\r\nByteSizes: 8\r\nParity: "
+                                 L"None\r\nStopBits: 1\r\nFlowControl: NONE";
+    EXPECT_EQ(driver::TextOnceIs(page, IDC_PRN_SUMMARY, summary), summary);
     for (int button : {IDC_PRN_SET_CODE_PAGE, IDC_PRN_SET_CHARACTER, IDC_PRN_SET_PRINT_MODE}) {
         auto box = tool.Press(page, button);
         ASSERT_TRUE(box);
@@ -428,7 +426,8 @@ TEST_F(CfgtoolDialogs, EthernetDialogRefusesABadPortAndKeepsTheAddress) {
     EXPECT_EQ(box->caption, L"ERROR");
     for (int i = 0; i < 100 && IsWindow(ethernet); ++i) Sleep(20);
     EXPECT_FALSE(IsWindow(ethernet));
-    EXPECT_EQ(driver::Text(page, IDC_PRN_SUMMARY), L"Interface Type:ENet\r\nIP Address: 127.0.0.139\r\nPort: 9100");
+    const std::wstring summary = L"Interface Type:ENet\r\nIP Address: 127.0.0.139\r\nPort: 9100";
+    EXPECT_EQ(driver::TextOnceIs(page, IDC_PRN_SUMMARY, summary), summary);
 }
 
 TEST_F(CfgtoolDialogs, DeleteThatCannotHappenSaysWhatFailedAndKeepsTheEntry) {
@@ -640,7 +639,8 @@ TEST_F(CfgtoolDialogs, ParallelPrinterTakesASpoolerPort) {
     }
     EXPECT_EQ(driver::Selected(lpt, IDC_LPT_PORT), ports.front());
     driver::Click(lpt, IDOK);
-    EXPECT_EQ(driver::Text(page, IDC_PRN_SUMMARY), L"Interface Type:LPT\r\nLPT Port: " + ports.front());
+    const std::wstring summary = L"Interface Type:LPT\r\nLPT Port: " + ports.front();
+    EXPECT_EQ(driver::TextOnceIs(page, IDC_PRN_SUMMARY, summary), summary);
     auto saved = tool.Press(page, IDC_PRN_SAVE);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->text, L"Config Printer Success");

@@ -108,6 +108,17 @@ inline void Type(HWND dialog, int id, const std::wstring& text) {
 
 inline std::wstring Text(HWND dialog, int id) { return TextOf(GetDlgItem(dialog, id)); }
 
+// A control a program fills once its posted click returns from a dialog may be
+// read half-written under load: wait for the expected text, return the last one.
+inline std::wstring TextOnceIs(HWND dialog, int id, const std::wstring& expected, DWORD forMs = 5000) {
+    std::wstring text = Text(dialog, id);
+    for (DWORD waited = 0; text != expected && waited < forMs; waited += 20) {
+        Sleep(20);
+        text = Text(dialog, id);
+    }
+    return text;
+}
+
 // Selects an item by its exact text and tells the dialog, as a click would.
 inline bool Select(HWND dialog, int id, const std::wstring& item) {
     HWND combo = GetDlgItem(dialog, id);
