@@ -9,7 +9,7 @@
 #include "cfgtool/printer_rules.h"
 #include "cfgtool/resource.h"
 #include "dialog_common/exports.h"
-#include "dialog_common/tab_host.h"
+#include "dialog_common/main_dialog.h"
 
 namespace dialogs {
 const wchar_t* const kProgramCaption = L"cfgtool";
@@ -22,58 +22,20 @@ const dialogs::PoTextRow kCfgtoolPoTexts[] = {
     {"PO_ERR_SELECT_PRINTER_TYPE", L"Please Select Printer Type!", L"请选择打印机类型"},
 };
 
-class CAboutDlg : public dialogs::Dialog {
-protected:
-    bool OnCommand(int id, int) override {
-        if (id != IDOK) return false;
-        EndModal(IDOK);
-        return true;
-    }
-};
+class CZVOposConfigToolDlg : public dialogs::TabbedMainDialog {
+public:
+    CZVOposConfigToolDlg() : TabbedMainDialog({IDC_TAB, IDM_ABOUTBOX, IDD_ABOUTBOX}, L"&About cfgtool...") {}
 
-class CZVOposConfigToolDlg : public dialogs::Dialog {
 protected:
-    void OnInitDialog() override {
-        HMENU menu = GetSystemMenu(Window(), FALSE);
-        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-        AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, L"&About cfgtool...");
-        HWND tab = Item(IDC_TAB);
+    std::vector<dialogs::TabPageHost::Page> CreatePages(HWND tab) override {
         printer_.CreatePage(IDD_PRINTER_PAGE, tab, IDD_PRINTER_PAGE);
         drawer_.CreatePage(IDD_DRAWER_PAGE, tab, IDD_DRAWER_PAGE);
-        tabs_.Attach(tab, {{L"Printer", printer_.Window()}, {L"Cash Drawer", drawer_.Window()}});
-    }
-    bool OnCommand(int id, int) override {
-        if (id != IDCANCEL && id != IDOK) return false;
-        // Enter never gets here (the loop consumes it); Esc and the close box do.
-        if (id == IDCANCEL) DestroyWindow(Window());
-        return true;
-    }
-    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR* result) override {
-        switch (message) {
-        case WM_NOTIFY:
-            return tabs_.HandleNotify(lParam);
-        case WM_SYSCOMMAND:
-            // Commands 16..31 are the About item's range.
-            if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
-                CAboutDlg about;
-                about.RunModal(IDD_ABOUTBOX, Window());
-                return true;
-            }
-            return false;
-        case WM_CLOSE:
-            DestroyWindow(Window());
-            return true;
-        case WM_DESTROY:
-            PostQuitMessage(0);
-            return false;
-        }
-        return false;
+        return {{L"Printer", printer_.Window()}, {L"Cash Drawer", drawer_.Window()}};
     }
 
 private:
     cfgtool::CPrinterDlg printer_;
     cfgtool::CDrawerDlg drawer_;
-    dialogs::TabPageHost tabs_;
 };
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <ole2.h>
 
 #include "dialog_common/exports.h"
-#include "dialog_common/tab_host.h"
+#include "dialog_common/main_dialog.h"
 #include "sotest/drawer_page.h"
 #include "sotest/printer_page.h"
 #include "sotest/resource.h"
@@ -21,63 +21,29 @@ const dialogs::PoTextRow kSotestPoTexts[] = {
     {"PO_ERR_SELECT_DRAWER_TYPE", L"Please Select Cash Drawer!", L"请选择钱箱"},
 };
 
-class CAboutDlg : public dialogs::Dialog {
-protected:
-    bool OnCommand(int id, int) override {
-        if (id != IDOK && id != IDCANCEL) return false;
-        EndModal(id);
-        return true;
-    }
-};
+std::wstring AboutItem() {
+    wchar_t about[64] = L"";
+    LoadStringW(GetModuleHandleW(nullptr), IDS_ABOUTBOX, about, static_cast<int>(std::size(about)));
+    return about;
+}
 
-class CZVOPosTestDlg : public dialogs::Dialog {
+class CZVOPosTestDlg : public dialogs::TabbedMainDialog {
+public:
+    CZVOPosTestDlg() : TabbedMainDialog({IDC_TAB, IDM_ABOUTBOX, IDD_ABOUTBOX}, AboutItem()) {}
+
 protected:
-    void OnInitDialog() override {
-        HMENU menu = GetSystemMenu(Window(), FALSE);
-        wchar_t about[64] = L"";
-        LoadStringW(GetModuleHandleW(nullptr), IDS_ABOUTBOX, about, static_cast<int>(std::size(about)));
-        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-        AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, about);
+    std::vector<dialogs::TabPageHost::Page> CreatePages(HWND tab) override {
         HICON icon = LoadIconW(nullptr, IDI_APPLICATION);
         SendMessageW(Window(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
         SendMessageW(Window(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-        HWND tab = Item(IDC_TAB);
         printer_.CreatePage(IDD_PRINTER_PAGE, tab, IDD_PRINTER_PAGE);
         drawer_.CreatePage(IDD_DRAWER_PAGE, tab, IDD_DRAWER_PAGE);
-        tabs_.Attach(tab, {{L"Printer", printer_.Window()}, {L"Cash Drawer", drawer_.Window()}});
-    }
-    bool OnCommand(int id, int) override {
-        if (id != IDCANCEL && id != IDOK) return false;
-        // Enter never gets here (the loop consumes it); Esc and the close box do.
-        if (id == IDCANCEL) DestroyWindow(Window());
-        return true;
-    }
-    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR*) override {
-        switch (message) {
-        case WM_NOTIFY:
-            return tabs_.HandleNotify(lParam);
-        case WM_SYSCOMMAND:
-            // Commands 16..31 are the About item's range.
-            if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
-                CAboutDlg about;
-                about.RunModal(IDD_ABOUTBOX, Window());
-                return true;
-            }
-            return false;
-        case WM_CLOSE:
-            DestroyWindow(Window());
-            return true;
-        case WM_DESTROY:
-            PostQuitMessage(0);
-            return false;
-        }
-        return false;
+        return {{L"Printer", printer_.Window()}, {L"Cash Drawer", drawer_.Window()}};
     }
 
 private:
     sotest::COposPrinterDlg printer_;
     sotest::COposDrawerDlg drawer_;
-    dialogs::TabPageHost tabs_;
 };
 
 }  // namespace
