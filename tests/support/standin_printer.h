@@ -221,6 +221,32 @@ private:
     bool m_ready = false;
 };
 
+// A test suite sharing one SuitePrinter. The suite writes its device entries
+// and calls OpenSuite from its SetUpTestSuite; each test starts with the
+// printer ready and the virtual printer healthy and empty.
+class SuitePrinterTest : public testing::Test {
+protected:
+    static void OpenSuite(const wchar_t* name) {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        printer = new SuitePrinter(name);
+        app = &printer->app;
+    }
+    static void TearDownTestSuite() {
+        delete printer;
+        printer = nullptr;
+        app = nullptr;
+        CoUninitialize();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(printer->Ready()) << "open, claim and enable";
+        ASSERT_EQ(vprinter::Control("status cover=0 paper=ok drawer=0 online=1 error=0"), "OK");
+        ASSERT_EQ(vprinter::Control("clear"), "OK");
+    }
+
+    static inline SuitePrinter* printer = nullptr;
+    static inline PrinterApp* app = nullptr;
+};
+
 // True when one line of the log holds every part.
 inline bool LogHasLine(const std::vector<std::string>& parts) {
     const std::string log = comtest::ReadLog();

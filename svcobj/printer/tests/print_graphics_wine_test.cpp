@@ -163,22 +163,11 @@ void WriteDevices() {
 
 // One application, opened, claimed and enabled once for all tests of the
 // suite (enabling a network printer takes 4 s).
-class Graphics : public testing::Test {
+class Graphics : public SuitePrinterTest {
 protected:
-    static SuitePrinter* printer;
-    static PrinterApp* app;
-
     static void SetUpTestSuite() {
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         WriteDevices();
-        printer = new SuitePrinter(kPrinter);
-        app = &printer->app;
-    }
-    static void TearDownTestSuite() {
-        delete printer;
-        printer = nullptr;
-        app = nullptr;
-        CoUninitialize();
+        OpenSuite(kPrinter);
     }
 
     void SetUp() override {
@@ -211,8 +200,6 @@ protected:
     // ResultCodeExtended of the call just made (reading it clears it).
     static long Extended() { return app->Get(dispid::ResultCodeExtended); }
 };
-SuitePrinter* Graphics::printer = nullptr;
-PrinterApp* Graphics::app = nullptr;
 
 TEST_F(Graphics, EverySymbologyOfThePrinterGoesOutAtOnce) {
     struct Case {

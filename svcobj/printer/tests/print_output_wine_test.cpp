@@ -93,26 +93,13 @@ void WritePrinter(const wchar_t* name, const std::wstring& address) {
 
 // One application holds the printer, claimed and enabled, for the whole suite:
 // enabling a network printer takes four seconds.
-class PrintOutput : public testing::Test {
+class PrintOutput : public SuitePrinterTest {
 protected:
     static void SetUpTestSuite() {
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         comtest::WriteValue(HKEY_LOCAL_MACHINE, kShared, L"LogVerbosity", L"5");
         comtest::WriteValue(HKEY_LOCAL_MACHINE, kShared, L"LogLocation", L"0");
         WritePrinter(kPrinter, Widen(vprinter::Address()));
-        printer = new SuitePrinter(kPrinter);
-        app = &printer->app;
-    }
-    static void TearDownTestSuite() {
-        delete printer;
-        printer = nullptr;
-        app = nullptr;
-        CoUninitialize();
-    }
-    void SetUp() override {
-        ASSERT_TRUE(printer->Ready()) << "open, claim and enable";
-        ASSERT_EQ(vprinter::Control("status cover=0 paper=ok drawer=0 online=1 error=0"), "OK");
-        ASSERT_EQ(vprinter::Control("clear"), "OK");
+        OpenSuite(kPrinter);
     }
 
     static long PrintNormal(const std::string& bytes) { return app->Method(kPrintNormal, {Arg(kReceipt), Arg::Bytes(bytes)}); }
@@ -141,12 +128,7 @@ protected:
         SysFreeString(string);
         return V_VT(&answer) == VT_I4 ? V_I4(&answer) : -12345;
     }
-
-    static SuitePrinter* printer;
-    static PrinterApp* app;
 };
-SuitePrinter* PrintOutput::printer = nullptr;
-PrinterApp* PrintOutput::app = nullptr;
 
 TEST_F(PrintOutput, AReceiptWithAttributesPrintsExactly) {
     const std::string receipt = ESC + "|cA" + ESC + "|bC" + ESC + "|2CZEVERE MART" + ESC + "|1C\n" + ESC + "|lA" +

@@ -59,10 +59,9 @@ PumpReport TimedPump(int ms) {
     return report;
 }
 
-class PrinterFaults : public testing::Test {
+class PrinterFaults : public SuitePrinterTest {
 protected:
     static void SetUpTestSuite() {
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         comtest::WriteValue(HKEY_LOCAL_MACHINE, kShared, L"LogVerbosity", L"5");
         comtest::WriteValue(HKEY_LOCAL_MACHINE, kShared, L"LogLocation", L"0");
         WriteDevice(kPrinter, {{L"Model", L"TM80"},
@@ -70,19 +69,7 @@ protected:
                                {L"PaperType", L"80"},
                                {L"IOType", L"ENet"},
                                {L"EthIPAddr", Widen(vprinter::Address())}});
-        printer = new SuitePrinter(kPrinter);
-        app = &printer->app;
-    }
-    static void TearDownTestSuite() {
-        delete printer;
-        printer = nullptr;
-        app = nullptr;
-        CoUninitialize();
-    }
-    void SetUp() override {
-        ASSERT_TRUE(printer->Ready()) << "open, claim and enable";
-        ASSERT_EQ(vprinter::Control("status cover=0 paper=ok drawer=0 online=1 error=0"), "OK");
-        ASSERT_EQ(vprinter::Control("clear"), "OK");
+        OpenSuite(kPrinter);
     }
     void TearDown() override {
         for (const char* off : {"mute 0", "stall 0", "vanish 0", "refuse 0"})
@@ -120,12 +107,7 @@ protected:
         EXPECT_EQ(PrintNormal("back\n", &ms), 0) << fault;
         EXPECT_NE(vprinter::Bytes().find("6261636B0A"), std::string::npos) << fault;
     }
-
-    static SuitePrinter* printer;
-    static PrinterApp* app;
 };
-SuitePrinter* PrinterFaults::printer = nullptr;
-PrinterApp* PrinterFaults::app = nullptr;
 
 TEST_F(PrinterFaults, SilentPrinterLeavesTheApplicationFree) { OutageAndRecovery("mute 1", "mute 0"); }
 
