@@ -92,53 +92,15 @@ std::wstring ProgramPath() {
     return path + L"\\..\\dist\\cfgtool.exe";
 }
 
-// Output of the screenshots, a folder given by the tier (Unix path).
-std::wstring ShotPath(const std::wstring& name) {
-    const char* folder = std::getenv("ZV_SHOTS");
-    if (folder == nullptr) return L"";
-    return L"Z:" + Widen(folder) + L"\\" + name + L".bmp";
-}
-
-class Cfgtool {
+// The running cfgtool and the steps an installer takes in it.
+class Cfgtool : public driver::Program {
 public:
-    explicit Cfgtool(const std::wstring& arguments = L"") {
-        std::wstring command = L"\"" + ProgramPath() + L"\" " + arguments;
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof startup;
-        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_))
-            process_ = {};
-    }
-    ~Cfgtool() {
-        if (process_.hProcess == nullptr) return;
-        if (main_ != nullptr) PostMessageW(main_, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(process_.hProcess, 1);
-        CloseHandle(process_.hThread);
-        CloseHandle(process_.hProcess);
-    }
-    bool Started() const { return process_.hProcess != nullptr; }
-    DWORD Id() const { return process_.dwProcessId; }
-    // Exit code of a run without a window (-1 when it did not end in time).
-    long ExitCode(DWORD timeoutMs = 20000) const {
-        if (WaitForSingleObject(process_.hProcess, timeoutMs) != WAIT_OBJECT_0) return -1;
-        DWORD code = 0;
-        GetExitCodeProcess(process_.hProcess, &code);
-        return static_cast<long>(code);
-    }
-    HWND Main() {
-        if (main_ == nullptr) main_ = driver::WaitForDialog(Id(), L"cfgtool v1.0.0");
-        return main_;
-    }
+    explicit Cfgtool(const std::wstring& arguments = L"") : Program(ProgramPath(), L"cfgtool v1.0.0", arguments) {}
     HWND Tab() { return GetDlgItem(Main(), IDC_TAB); }
     HWND PrinterPage() { return GetDlgItem(Tab(), IDD_PRINTER_PAGE); }
     HWND DrawerPage() { return GetDlgItem(Tab(), IDD_DRAWER_PAGE); }
     void ShowTab(int index) { SendMessageW(Tab(), TCM_SETCURFOCUS, index, 0); }
-    std::optional<driver::Box> Box() { return driver::CloseMessageBox(Id()); }
-    // A click that answers with a message box: the box, read and closed.
-    std::optional<driver::Box> Press(HWND dialog, int id) {
-        driver::PostClick(dialog, id);
-        return Box();
-    }
-    HWND Dialog(const std::wstring& title) { return driver::WaitForDialog(Id(), title); }
+    std::optional<driver::Box> Box() { return NextBox(); }
     // Port Configure for the interface chosen on the printer page: the dialog it opens.
     HWND OpenPortDialog(const wchar_t* interfaceText, const wchar_t* title) {
         HWND page = PrinterPage();
@@ -146,16 +108,7 @@ public:
         driver::PostClick(page, IDC_PRN_PORT_CONFIGURE);
         return Dialog(title);
     }
-    void Shot(HWND window, const std::wstring& name) {
-        const std::wstring path = ShotPath(name);
-        if (path.empty() || window == nullptr) return;
-        Sleep(800);  // until it is painted
-        driver::SaveScreenshot(window, path);
-    }
-
-private:
-    PROCESS_INFORMATION process_ = {};
-    HWND main_ = nullptr;
+    void Shot(HWND window, const std::wstring& name) { driver::Shot(window, name); }
 };
 
 // The virtual printer's address typed into the Ethernet dialog.

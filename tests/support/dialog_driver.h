@@ -233,6 +233,13 @@ public:
         return main_;
     }
     HWND Dialog(const std::wstring& title) { return WaitForDialog(Id(), title); }
+    // Exit code of a run without a window (-1 when it did not end in time).
+    long ExitCode(DWORD timeoutMs = 20000) const {
+        if (WaitForSingleObject(process_.hProcess, timeoutMs) != WAIT_OBJECT_0) return -1;
+        DWORD code = 0;
+        GetExitCodeProcess(process_.hProcess, &code);
+        return static_cast<long>(code);
+    }
     std::optional<Box> NextBox(DWORD timeoutMs = 10000) { return CloseMessageBox(Id(), timeoutMs); }
     // A click that answers with a message box: the box, read and closed.
     std::optional<Box> Press(HWND dialog, int id) {
