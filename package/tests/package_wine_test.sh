@@ -46,17 +46,24 @@ regsvr32_capture() {
   cp -a "$ZV_PACKAGE_WORK/prefix-template" "$WINEPREFIX"
   mkdir -p "$WINEPREFIX/drive_c/Program Files/TALVERO OPOS Driver"
   cp "$BUILD/x64/dist/svcobj.dll" "$WINEPREFIX/drive_c/Program Files/TALVERO OPOS Driver/"
-  wine64 regsvr32 /s "$DIR64\\svcobj.dll" </dev/null >/dev/null 2>&1 || echo "FAIL: regsvr32"
+  wine64 regsvr32 /s "$DIR64\\svcobj.dll" </dev/null >/dev/null 2>&1 || fail "regsvr32 svcobj.dll"
   for key in "${OUR_KEYS[@]}"; do wine64 reg query "$CLASSES\\$key" /s /reg:64 2>/dev/null; done >"$WORK/regsvr32.txt"
   wineserver -k
 }
 regsvr32_capture
 msiinfo export "$NEW" Registry >"$WORK/registry-x64.txt"
-check "the x64 package writes what regsvr32 writes for svcobj.dll" \
-  python3 "$ROOT/package/tests/compare_registration.py" "$WORK/registry-x64.txt" "$WORK/regsvr32.txt" \
-    svcobj_x64 svcobj_x64 "$DIR64\\svcobj.dll"
-python3 "$ROOT/package/tests/compare_registration.py" "$WORK/registry-x64.txt" "$WORK/regsvr32.txt" \
-  svcobj_x64 svcobj_x64 "$DIR64\\svcobj.dll" | tail -n 20
+# compare_entries WHAT REGISTRY_TABLE REG_QUERY COMPONENT: the component's
+# entries (its DLL at DIR64) against what regsvr32 wrote; lists differences.
+compare_entries() {
+  local out
+  if out="$(python3 "$ROOT/package/tests/compare_registration.py" "$2" "$3" "$4" "$4" "$DIR64\\svcobj.dll")"; then
+    pass "$1 ($(tail -n1 <<<"$out"))"
+  else
+    echo "$out"; fail "$1"
+  fi
+}
+compare_entries "the x64 package writes what regsvr32 writes for svcobj.dll" \
+  "$WORK/registry-x64.txt" "$WORK/regsvr32.txt" svcobj_x64
 
 # --- Install the old package, configure printers, upgrade.
 export WINEPREFIX="$WORK/prefix"
@@ -139,15 +146,14 @@ msiinfo export "$X86" File | tr -d '\r' >"$WORK/file-x86.txt"
 msiinfo export "$X86" Component | tr -d '\r' >"$WORK/component-x86.txt"
 check "x86 package: type library registered for win32" grep -q '\\0\\win32	' "$WORK/registry-x86.txt"
 check_not "x86 package: nothing for win64" grep -q 'win64' "$WORK/registry-x86.txt"
-check_not "x86 package: no 64-bit component" awk -F'\t' 'NR > 3 && and($4, 256) { found = 1 } END { exit !found }' "$WORK/component-x86.txt"
+check_not "x86 package: no 64-bit component" awk -F'\t' 'NR > 3 && $4 % 512 >= 256 { found = 1 } END { exit !found }' "$WORK/component-x86.txt"
 check "x86 package: installs cfgtool, sotest, svcobj and the readme" \
   bash -c "[ \"\$(awk -F'\t' 'NR > 3 { print \$3 }' '$WORK/file-x86.txt' | sort | tr '\n' ' ')\" = 'README.txt cfgtool.exe sotest.exe svcobj.dll ' ]"
 # On 32-bit Windows the x86 DLL registers as the x64 one does here, with its
 # type library under win32.
 tr -d '\r' <"$WORK/regsvr32.txt" | sed 's/\\0\\win64$/\\0\\win32/' >"$WORK/regsvr32-as-x86.txt"
-check "x86 package: same COM entries as the x64 DLL's, for the 32-bit DLL" \
-  python3 "$ROOT/package/tests/compare_registration.py" "$WORK/registry-x86.txt" "$WORK/regsvr32-as-x86.txt" \
-    svcobj_x86 svcobj_x86 "$DIR64\\svcobj.dll"
+compare_entries "x86 package: the same COM entries for the 32-bit DLL" \
+  "$WORK/registry-x86.txt" "$WORK/regsvr32-as-x86.txt" svcobj_x86
 
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]
