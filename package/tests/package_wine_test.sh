@@ -3,7 +3,8 @@
 # package installed and a printer configured; the current one installed over
 # it (major upgrade); files, COM entries in both registry views, Start menu
 # and Add/Remove entry checked; both service objects created by ProgID; then
-# a silent uninstall that leaves another vendor's printer alone. Also: the
+# a silent uninstall that removes our printer and drawer entries and leaves
+# another vendor's printer alone. Also: the
 # package's COM entries equal what regsvr32 writes, and the x86 package's
 # tables hold the 32-bit set.
 # usage: package_wine_test.sh ROOT BUILD   (BUILD holds x64/dist and x86/dist)
@@ -123,12 +124,12 @@ echo "$out"
   || fail "creating the service objects by ProgID"
 
 # --- Remove the product.
-check "the package uninstalls silently, removing its device entries on request" \
-  msi /x "$(winepath -w "$NEW")" /qn REMOVE_DEVICE_ENTRIES=1 /l*v 'C:\uninstall.log'
+check "the package uninstalls silently" msi /x "$(winepath -w "$NEW")" /qn /l*v 'C:\uninstall.log'
 check_not "no 64-bit program folder left" test -e "$C/Program Files/TALVERO OPOS Driver"
 check_not "no 32-bit program folder left" test -e "$C/Program Files (x86)/TALVERO OPOS Driver"
 [ -z "$(shortcuts)" ] && pass "no Start menu entry left" || fail "Start menu entries left: $(shortcuts)"
 check_not "no Add/Remove entry left" reg_has "$UNINSTALL\\$NEW_CODE"
+check_not "no TALVERO key left" reg_has 'HKLM\Software\TALVERO' /reg:64
 for view in 64 32; do
   for key in "${OUR_KEYS[@]}"; do
     check_not "$view-bit view: $key removed" reg_has "$CLASSES\\$key" /reg:$view
@@ -149,6 +150,9 @@ check_not "x86 package: nothing for win64" grep -q 'win64' "$WORK/registry-x86.t
 check_not "x86 package: no 64-bit component" awk -F'\t' 'NR > 3 && $4 % 512 >= 256 { found = 1 } END { exit !found }' "$WORK/component-x86.txt"
 check "x86 package: installs cfgtool, sotest, svcobj and the readme" \
   bash -c "[ \"\$(awk -F'\t' 'NR > 3 { print \$3 }' '$WORK/file-x86.txt' | sort | tr '\n' ' ')\" = 'README.txt cfgtool.exe sotest.exe svcobj.dll ' ]"
+# The upgrade keeps the devices only if the older product goes after the new one is in.
+check "x86 package: the older product is removed after InstallFinalize" bash -c \
+  "msiinfo export '$X86' InstallExecuteSequence | tr -d '\r' | awk -F'\t' '\$1 == \"InstallFinalize\" { f = \$3 } \$1 == \"RemoveExistingProducts\" { r = \$3 } END { exit !(r > f && f > 0) }'"
 # On 32-bit Windows the x86 DLL registers as the x64 one does here, with its
 # type library under win32.
 tr -d '\r' <"$WORK/regsvr32.txt" | sed 's/\\0\\win64$/\\0\\win32/' >"$WORK/regsvr32-as-x86.txt"
