@@ -41,6 +41,22 @@ OLD="$WORK/old/talvero-opos-driver-x64.msi" NEW="$WORK/new/talvero-opos-driver-x
 X86="$WORK/new/talvero-opos-driver-x86.msi"
 product_code() { msiinfo export "$1" Property | tr -d '\r' | awk -F'\t' '$1 == "ProductCode" { print $2 }'; }
 
+# --- Every packaged binary carries the version of VERSION (resources, About box).
+VERSION="$(head -n1 "$ROOT/VERSION")"
+resource_value() { strings -el "$1" | awk -v n="$2" 'p { print; exit } $0 == n { p = 1 }'; }
+for arch in x64 x86; do
+  for f in svcobj.dll cfgtool.exe sotest.exe; do
+    file="$BUILD/$arch/dist/$f"
+    [ "$(resource_value "$file" FileVersion)/$(resource_value "$file" ProductVersion)" = "$VERSION/$VERSION" ] \
+      && pass "$arch $f: version $VERSION" || fail "$arch $f: version resource is not $VERSION"
+  done
+  for program in "cfgtool v" "sotest V"; do
+    exe="$BUILD/$arch/dist/${program%% *}.exe"
+    strings -el "$exe" | grep -qxF "$program$VERSION" && pass "$arch ${program%% *} About box: $program$VERSION" \
+      || fail "$arch ${program%% *} About box does not show $VERSION"
+  done
+done
+
 # --- The package's entries equal what regsvr32 writes for the installed path.
 regsvr32_capture() {
   export WINEPREFIX="$WORK/regprefix"
@@ -87,7 +103,7 @@ check "the upgrade keeps the configured drawer" reg_has "$OPOS\\CashDrawer\\OurD
 OLD_CODE="$(product_code "$OLD")" NEW_CODE="$(product_code "$NEW")"
 check_not "the old product is gone from Add/Remove" reg_has "$UNINSTALL\\$OLD_CODE"
 version="$(reg_value "$UNINSTALL\\$NEW_CODE" DisplayVersion)"
-[ "$version" = "$(head -n1 "$ROOT/VERSION")" ] && pass "Add/Remove shows version $version" || fail "Add/Remove version '$version'"
+[ "$version" = "$VERSION" ] && pass "Add/Remove shows version $version" || fail "Add/Remove version '$version'"
 publisher="$(reg_value "$UNINSTALL\\$NEW_CODE" Publisher)"
 [ "$publisher" = "TALVERO" ] && pass "Add/Remove shows publisher TALVERO" || fail "Add/Remove publisher '$publisher'"
 
