@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Entry point: ./run.sh setup | build | test | demo | bench | wine-ctest
+# Entry point: ./run.sh setup | build | test | demo | bench | package | wine-ctest
 # Every subcommand installs what it needs first, so each works on a fresh machine.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -8,7 +8,9 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 
 # Debian packages the project needs (cross compilers, Wine, widl, Xvfb,
 # imagemagick, the libraries of the virtual printer's renderer, and zbarimg,
-# which reads the rendered barcodes back in its tests).
+# which reads the rendered barcodes back in its tests; wixl and msitools build
+# and read the installer packages, python3 turns the DLL's registration into
+# package entries).
 PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -17,6 +19,7 @@ PACKAGES=(
   xvfb imagemagick
   libzint-dev libpng-dev libfreetype-dev fonts-dejavu-core fonts-wqy-microhei
   zbar-tools
+  wixl msitools python3
 )
 
 log() { printf '\033[1m== %s\033[0m\n' "$*" >&2; }
@@ -133,12 +136,21 @@ bench() {
     "$ROOT/cmake/wine-run.sh" "$BUILD/x64/bin/bench_print_bitmap_win.exe"
 }
 
+# The installer packages dist/talvero-opos-driver-x64.msi and -x86.msi.
+package() {
+  build
+  log "installer packages (wixl)"
+  "$ROOT/package/build.sh" "$ROOT" "$BUILD" "$ROOT/dist"
+  log "packages: $ROOT/dist/talvero-opos-driver-x64.msi and -x86.msi"
+}
+
 case "${1:-}" in
   setup) setup ;;
   build) build ;;
   test) test_all ;;
   demo) demo ;;
   bench) bench ;;
+  package) package ;;
   wine-ctest) shift; wine_ctest "$@" ;;
-  *) echo "usage: $0 setup|build|test|demo|bench|wine-ctest [ctest options]" >&2; exit 2 ;;
+  *) echo "usage: $0 setup|build|test|demo|bench|package|wine-ctest [ctest options]" >&2; exit 2 ;;
 esac

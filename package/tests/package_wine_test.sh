@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# The x64 package as an installer uses it, in a fresh Wine prefix: an older
+# package installed and a printer configured; the current one installed over
+# it (major upgrade); files, COM entries in both registry views, Start menu
+# and Add/Remove entry checked; both service objects created by ProgID; then
+# a silent uninstall that removes our printer and drawer entries and leaves
+# another vendor's printer alone. Also: the
+# package's COM entries equal what regsvr32 writes, and the x86 package's
+# tables hold the 32-bit set.
+# usage: package_wine_test.sh ROOT BUILD   (BUILD holds x64/dist and x86/dist)
+set -uo pipefail
+ROOT="$1" BUILD="$2"
+WORK="$BUILD/package-test"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" PATH="/usr/lib/wine:$PATH"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+check() { local what="$1"; shift; if "$@" >/dev/null 2>&1; then pass "$what"; else fail "$what"; fi; }
+check_not() { local what="$1"; shift; if "$@" >/dev/null 2>&1; then fail "$what"; else pass "$what"; fi; }
+
+PRINTER_CLSID='{89ECA594-BD83-4533-99E4-8A34CBA75DED}'
+DRAWER_CLSID='{CC49DE41-ADEB-4203-A8F1-929852992BFE}'
+LIBID='{38EAA349-61EB-4C9F-81E5-65CF41600955}'
+OUR_KEYS=(
+  "TALVERO.Opos.Printer" "TALVERO.Opos.Printer.1" "TALVERO.OPOS.CashDrawer" "TALVERO.OPOS.CashDrawer.1"
+  "CLSID\\$PRINTER_CLSID" "CLSID\\$DRAWER_CLSID" "TypeLib\\$LIBID"
+  "Interface\\{59CB2A90-600D-4650-8D90-FF0960EBE6C2}" "Interface\\{5E1B8CC4-6CC3-4AF0-A549-C3E9EB790F8D}")
+CLASSES='HKLM\Software\Classes'
+OPOS='HKLM\SOFTWARE\OLEforRetail\ServiceOPOS'
+UNINSTALL='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+DIR64='C:\Program Files\TALVERO OPOS Driver'
+DIR32='C:\Program Files (x86)\TALVERO OPOS Driver'
+
+rm -rf "$WORK/prefix" "$WORK/regprefix" "$WORK/old" "$WORK/new"
+mkdir -p "$WORK"
+# Packages: the current version and a lower one to upgrade from.
+export ZV_PACKAGE_WORK="$WORK/pkg"
+"$ROOT/package/build.sh" "$ROOT" "$BUILD" "$WORK/old" 0.0.1 || { echo "FAIL: building the old package"; exit 1; }
+"$ROOT/package/build.sh" "$ROOT" "$BUILD" "$WORK/new" || { echo "FAIL: building the package"; exit 1; }
+OLD="$WORK/old/talvero-opos-driver-x64.msi" NEW="$WORK/new/talvero-opos-driver-x64.msi"
+X86="$WORK/new/talvero-opos-driver-x86.msi"
+product_code() { msiinfo export "$1" Property | tr -d '\r' | awk -F'\t' '$1 == "ProductCode" { print $2 }'; }
+
+# --- Every packaged binary carries the version of VERSION (resources, About box).
+VERSION="$(head -n1 "$ROOT/VERSION")"
+resource_value() { strings -el "$1" | awk -v n="$2" 'p { print; exit } $0 == n { p = 1 }'; }
+for arch in x64 x86; do
+  for f in svcobj.dll cfgtool.exe sotest.exe; do
+    file="$BUILD/$arch/dist/$f"
+    [ "$(resource_value "$file" FileVersion)/$(resource_value "$file" ProductVersion)" = "$VERSION/$VERSION" ] \
+      && pass "$arch $f: version $VERSION" || fail "$arch $f: version resource is not $VERSION"
+  done
+  for program in "cfgtool v" "sotest V"; do
+    exe="$BUILD/$arch/dist/${program%% *}.exe"
+    strings -el "$exe" | grep -qxF "$program$VERSION" && pass "$arch ${program%% *} About box: $program$VERSION" \
+      || fail "$arch ${program%% *} About box does not show $VERSION"
+  done
+done
+
+# --- The package's entries equal what regsvr32 writes for the installed path.
+regsvr32_capture() {
+  export WINEPREFIX="$WORK/regprefix"
+  cp -a "$ZV_PACKAGE_WORK/prefix-template" "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX/drive_c/Program Files/TALVERO OPOS Driver"
+  cp "$BUILD/x64/dist/svcobj.dll" "$WINEPREFIX/drive_c/Program Files/TALVERO OPOS Driver/"
+  wine64 regsvr32 /s "$DIR64\\svcobj.dll" </dev/null >/dev/null 2>&1 || fail "regsvr32 svcobj.dll"
+  for key in "${OUR_KEYS[@]}"; do wine64 reg query "$CLASSES\\$key" /s /reg:64 2>/dev/null; done >"$WORK/regsvr32.txt"
+  wineserver -k
+}
+regsvr32_capture
+msiinfo export "$NEW" Registry >"$WORK/registry-x64.txt"
+# compare_entries WHAT REGISTRY_TABLE REG_QUERY COMPONENT: the component's
+# entries (its DLL at DIR64) against what regsvr32 wrote; lists differences.
+compare_entries() {
+  local out
+  if out="$(python3 "$ROOT/package/tests/compare_registration.py" "$2" "$3" "$4" "$4" "$DIR64\\svcobj.dll")"; then
+    pass "$1 ($(tail -n1 <<<"$out"))"
+  else
+    echo "$out"; fail "$1"
+  fi
+}
+compare_entries "the x64 package writes what regsvr32 writes for svcobj.dll" \
+  "$WORK/registry-x64.txt" "$WORK/regsvr32.txt" svcobj_x64
+
+# --- Install the old package, configure printers, upgrade.
+export WINEPREFIX="$WORK/prefix"
+cp -a "$ZV_PACKAGE_WORK/prefix-template" "$WINEPREFIX"
+msi() { wine64 msiexec "$@" </dev/null >/dev/null 2>&1; }
+check "the old package installs silently" msi /i "$(winepath -w "$OLD")" /qn /l*v 'C:\install-old.log'
+"$ROOT/tools/demo_pos/write_ldns.sh" OurPrinter OurDrawer 127.0.0.190 - >/dev/null 2>&1
+wine64 reg add "$OPOS\\POSPrinter\\OtherVendor" /ve /d "Other.Vendor.Printer" /f >/dev/null 2>&1
+wine64 reg add "$OPOS\\POSPrinter\\OtherVendor" /v IOType /d COM /f >/dev/null 2>&1
+check "the current package upgrades it silently" msi /i "$(winepath -w "$NEW")" /qn /l*v 'C:\install-new.log'
+
+reg_has() { wine64 reg query "$@"; }
+# reg_value KEY NAME [/reg:N]: the value's text; NAME '' is the default value.
+reg_value() {
+  local which=(/v "$2"); [ -z "$2" ] && which=(/ve)
+  wine64 reg query "$1" "${which[@]}" "${@:3}" 2>/dev/null | tr -d '\r' | awk '/^    / { sub(/^ +[^ ]+ +REG_[A-Z_]+ */, ""); print; exit }'
+}
+check "the upgrade keeps the configured printer" reg_has "$OPOS\\POSPrinter\\OurPrinter"
+check "the upgrade keeps the configured drawer" reg_has "$OPOS\\CashDrawer\\OurDrawer"
+OLD_CODE="$(product_code "$OLD")" NEW_CODE="$(product_code "$NEW")"
+check_not "the old product is gone from Add/Remove" reg_has "$UNINSTALL\\$OLD_CODE"
+version="$(reg_value "$UNINSTALL\\$NEW_CODE" DisplayVersion)"
+[ "$version" = "$VERSION" ] && pass "Add/Remove shows version $version" || fail "Add/Remove version '$version'"
+publisher="$(reg_value "$UNINSTALL\\$NEW_CODE" Publisher)"
+[ "$publisher" = "TALVERO" ] && pass "Add/Remove shows publisher TALVERO" || fail "Add/Remove publisher '$publisher'"
+
+C="$WINEPREFIX/drive_c"
+for f in svcobj.dll cfgtool.exe sotest.exe README.txt; do
+  check "installed $f" test -f "$C/Program Files/TALVERO OPOS Driver/$f"
+done
+check "installed the 32-bit svcobj.dll" test -f "$C/Program Files (x86)/TALVERO OPOS Driver/svcobj.dll"
+cmp -s "$C/Program Files (x86)/TALVERO OPOS Driver/svcobj.dll" "$BUILD/x86/dist/svcobj.dll" \
+  && pass "the 32-bit folder holds the x86 build" || fail "the 32-bit folder does not hold the x86 build"
+# Wine's installer puts per-machine shortcuts into the user's Start menu.
+shortcuts() { find "$C/ProgramData/Microsoft/Windows/Start Menu" "$C/users" -name 'TALVERO OPOS *.lnk' 2>/dev/null | sed 's|.*/||' | sort | tr '\n' ' '; }
+[ "$(shortcuts)" = "TALVERO OPOS Configuration.lnk TALVERO OPOS Test.lnk " ] \
+  && pass "Start menu entries for cfgtool and sotest" || fail "Start menu entries: $(shortcuts)"
+for view in 64 32; do
+  dir="$DIR64"; [ "$view" = 32 ] && dir="$DIR32"
+  for clsid in "$PRINTER_CLSID" "$DRAWER_CLSID"; do
+    server="$(reg_value "$CLASSES\\CLSID\\$clsid\\InprocServer32" '' /reg:$view)"
+    [ "$server" = "$dir\\svcobj.dll" ] && pass "$view-bit view: $clsid served by $server" \
+      || fail "$view-bit view: $clsid served by '$server'"
+  done
+  check "$view-bit view: the printer's ProgID" reg_has "$CLASSES\\TALVERO.Opos.Printer\\CurVer" /reg:$view
+  check "$view-bit view: the drawer's ProgID" reg_has "$CLASSES\\TALVERO.OPOS.CashDrawer\\CurVer" /reg:$view
+done
+lib64="$(reg_value "$CLASSES\\TypeLib\\$LIBID\\1.0\\0\\win64" '')"
+lib32="$(reg_value "$CLASSES\\TypeLib\\$LIBID\\1.0\\0\\win32" '' /reg:32)"
+[ "$lib64" = "$DIR64\\svcobj.dll" ] && pass "type library win64: $lib64" || fail "type library win64: '$lib64'"
+[ "$lib32" = "$DIR32\\svcobj.dll" ] && pass "type library win32: $lib32" || fail "type library win32: '$lib32'"
+
+out="$(wine64 cscript //nologo "$(winepath -w "$ROOT/package/tests/create_by_progid.js")" \
+  TALVERO.Opos.Printer TALVERO.OPOS.CashDrawer </dev/null 2>/dev/null | tr -d '\r')"
+echo "$out"
+[ "$(grep -c '^created' <<<"$out")" = 2 ] && pass "both service objects created by ProgID" \
+  || fail "creating the service objects by ProgID"
+
+# --- Remove the product.
+check "the package uninstalls silently" msi /x "$(winepath -w "$NEW")" /qn /l*v 'C:\uninstall.log'
+check_not "no 64-bit program folder left" test -e "$C/Program Files/TALVERO OPOS Driver"
+check_not "no 32-bit program folder left" test -e "$C/Program Files (x86)/TALVERO OPOS Driver"
+[ -z "$(shortcuts)" ] && pass "no Start menu entry left" || fail "Start menu entries left: $(shortcuts)"
+check_not "no Add/Remove entry left" reg_has "$UNINSTALL\\$NEW_CODE"
+check_not "no TALVERO key left" reg_has 'HKLM\Software\TALVERO' /reg:64
+for view in 64 32; do
+  for key in "${OUR_KEYS[@]}"; do
+    check_not "$view-bit view: $key removed" reg_has "$CLASSES\\$key" /reg:$view
+  done
+done
+check_not "our printer removed" reg_has "$OPOS\\POSPrinter\\OurPrinter"
+check_not "our drawer removed" reg_has "$OPOS\\CashDrawer\\OurDrawer"
+check "another vendor's printer stays" reg_has "$OPOS\\POSPrinter\\OtherVendor"
+[ "$(reg_value "$OPOS\\POSPrinter\\OtherVendor" IOType)" = COM ] && pass "its values stay" || fail "its values changed"
+wineserver -k
+
+# --- The x86 package: the 32-bit set only, read from its tables.
+msiinfo export "$X86" Registry >"$WORK/registry-x86.txt"
+msiinfo export "$X86" File | tr -d '\r' >"$WORK/file-x86.txt"
+msiinfo export "$X86" Component | tr -d '\r' >"$WORK/component-x86.txt"
+check "x86 package: type library registered for win32" grep -q '\\0\\win32	' "$WORK/registry-x86.txt"
+check_not "x86 package: nothing for win64" grep -q 'win64' "$WORK/registry-x86.txt"
+check_not "x86 package: no 64-bit component" awk -F'\t' 'NR > 3 && $4 % 512 >= 256 { found = 1 } END { exit !found }' "$WORK/component-x86.txt"
+check "x86 package: installs cfgtool, sotest, svcobj and the readme" \
+  bash -c "[ \"\$(awk -F'\t' 'NR > 3 { print \$3 }' '$WORK/file-x86.txt' | sort | tr '\n' ' ')\" = 'README.txt cfgtool.exe sotest.exe svcobj.dll ' ]"
+# The upgrade keeps the devices only if the older product goes after the new one is in.
+check "x86 package: the older product is removed after InstallFinalize" bash -c \
+  "msiinfo export '$X86' InstallExecuteSequence | tr -d '\r' | awk -F'\t' '\$1 == \"InstallFinalize\" { f = \$3 } \$1 == \"RemoveExistingProducts\" { r = \$3 } END { exit !(r > f && f > 0) }'"
+# On 32-bit Windows the x86 DLL registers as the x64 one does here, with its
+# type library under win32.
+tr -d '\r' <"$WORK/regsvr32.txt" | sed 's/\\0\\win64$/\\0\\win32/' >"$WORK/regsvr32-as-x86.txt"
+compare_entries "x86 package: the same COM entries for the 32-bit DLL" \
+  "$WORK/registry-x86.txt" "$WORK/regsvr32-as-x86.txt" svcobj_x86
+
+echo "$failures failure(s)"
+[ "$failures" -eq 0 ]
