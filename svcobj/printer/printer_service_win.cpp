@@ -466,16 +466,7 @@ HRESULT ZevereCOposPrinter::OpenService(BSTR DeviceClass, BSTR DeviceName, IDisp
     const std::string deviceClass = AnsiFromBstr(DeviceClass);
     const std::string deviceName = AnsiFromBstr(DeviceName);
     // The log settings come first, so that this call's own lines follow them.
-    try {
-        CServiceRegistry registry(deviceClass, deviceName);
-        const int verbosity = registry.GetSharedNumber("LogVerbosity");
-        const int location = registry.GetSharedNumber("LogLocation");
-        g_fileLog.SetLogLevel(verbosity);
-        g_fileLog.OpenLogFile(location);
-    } catch (...) {
-        g_fileLog.SetLogLevel(0);
-        g_fileLog.OpenLogFile(0);
-    }
+    ApplyLogSettings(CServiceRegistry(deviceClass, deviceName));
     zvcom::GuardLog(LOG_FUNCTION_TRACE, kSource, std::string(60, '-').c_str(), "");
     return Call("OpenService", pRC, [&]() -> long {
         kLog.Data("    | DeviceClass: " + deviceClass);

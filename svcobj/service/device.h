@@ -57,10 +57,13 @@ public:
     // interface line and that interface's values.
     void ReadInterfaceSettings(const std::string& deviceClass, const std::string& deviceName,
                                const std::string& logSource);
-    // Printer: log settings, CodePage and PaperType in one guarded step
-    // (unreadable: logging off; codePage and paperType keep what they had
-    // from the values read before the failure), then Model (throws ZVError
-    // when missing), then the interface. True when the guarded step succeeded.
+    // LogVerbosity and LogLocation of the shared key, each 0 when missing or
+    // unreadable, applied to the log. True when both were read.
+    static bool ApplyLogSettings(const CServiceRegistry& registry);
+    // Printer: the log settings, then CodePage and PaperType (each keeps the
+    // caller's default when missing, with a warning), then Model (throws
+    // ZVError when missing), then the interface. True when both log settings
+    // were read.
     bool ReadPrinterConfig(const std::string& deviceClass, const std::string& deviceName,
                            const std::string& logSource, int& codePage, int& paperType);
     // Drawer: Uses, ConnectPin, PulseOffTime, PulseOnTime (any missing or
