@@ -373,13 +373,16 @@ void ZevereCOposPrinter::ProcessCommData(std::string& bytes) {
             g_printerStatus.drawerState = change.value;
             continue;
         }
-        if (!queuing) continue;
+        // The properties follow the printer even when the event cannot be
+        // queued (a poll while disabled): this answer becomes the previous
+        // one, so the change is never seen again.
         if (change.kind == StatusChange::Cover) {
             CoverOpen = change.value;
         } else {
             RecNearEnd = 0;
             RecEmpty = change.value;
         }
+        if (!queuing) continue;
         try {
             OposEvent event;
             event.type = EVENT_STATUS_UPDATE;
@@ -560,6 +563,7 @@ HRESULT ZevereCOposPrinter::ClaimDevice(long Timeout, long* pRC) {
     return Call("ClaimDevice", pRC, [&]() -> long {
         kLog.Data("    | Timeout: " + NumToString(Timeout));
         kLog.Data("    | Mutex:   " + NumToString(reinterpret_cast<std::uintptr_t>(m_hClaimMutex)));
+        CheckClaimTimeout(Timeout);
         if (HasFlag(DEVFLAG_CLAIMED)) {
             kLog.Data("    | Device claimed already by this app.");
             return OPOS_SUCCESS;
@@ -660,10 +664,14 @@ HRESULT ZevereCOposPrinter::UpdateStatistics(BSTR StatisticsBuffer, long* pRC) {
     });
 }
 
-// Firmware is not offered (the capabilities are unsupported indexes): the
-// calls return at once and touch nothing.
-HRESULT ZevereCOposPrinter::CompareFirmwareVersion(BSTR, long*, long*) { return S_OK; }
-HRESULT ZevereCOposPrinter::UpdateFirmware(BSTR, long*) { return S_OK; }
+// Firmware is not offered (the capabilities are unsupported indexes): an
+// application must not read a retval of 0 as a comparison or update done.
+HRESULT ZevereCOposPrinter::CompareFirmwareVersion(BSTR, long*, long* pRC) {
+    return Call("CompareFirmwareVersion", pRC, [] { return OPOS_E_ILLEGAL; });
+}
+HRESULT ZevereCOposPrinter::UpdateFirmware(BSTR, long* pRC) {
+    return Call("UpdateFirmware", pRC, [] { return OPOS_E_ILLEGAL; });
+}
 
 // ---------------------------------------------------------------------------
 // Properties.

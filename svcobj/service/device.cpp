@@ -169,6 +169,10 @@ long CDevice::TakeClaim(long timeout, int connectResult) {
     return rc;
 }
 
+void CDevice::CheckClaimTimeout(long timeout) {
+    if (timeout < 0 && timeout != OPOS_FOREVER) throw OposError("ClaimDevice: invalid Timeout " + NumToString(timeout));
+}
+
 void CDevice::ReleaseClaimMutex() {
     if (m_hClaimMutex != nullptr && ReleaseMutex(m_hClaimMutex))
         g_fileLog.Log(LOG_FUNCTION_DATA, m_logSource, "    | Released the mutex that grants exclusive access.");

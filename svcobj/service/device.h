@@ -171,6 +171,9 @@ public:
     // without releasing it) and marks the object claimed; 0, or 102 with a
     // warning when another application holds it or connectResult is not 0.
     long TakeClaim(long timeout, int connectResult);
+    // ClaimDevice's Timeout: OPOS_FOREVER (-1) or not negative; any other
+    // value would become a wait of about 49 days. Throws OposError.
+    static void CheckClaimTimeout(long timeout);
     // Releases a held claim mutex and clears the claim.
     void ReleaseClaimMutex();
     // CloseService's end: the mutex goes, the object is closed.
