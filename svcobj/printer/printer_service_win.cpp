@@ -71,6 +71,9 @@ const NumberProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindNumberProperty
          [](P& p) -> long { return p.HasFlag(DEVFLAG_ASYNC_MODE); },
          [](P& p, long n) -> long {
              p.SetFlag(DEVFLAG_ASYNC_MODE, n != 0);
+             // Output-complete events are delivered by AsyncMode, also
+             // after a FreezeEvents cycle recomputed the mask without them.
+             p.RecomputeEnabledEvents();
              return OPOS_SUCCESS;
          }},
         {PIDXPtr_CharacterSet, "CharacterSet", R::None, nullptr, nullptr,

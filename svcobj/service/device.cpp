@@ -412,9 +412,11 @@ void CDevice::ReadDrawerConfig(const std::string& deviceClass, const std::string
 
 void CDevice::FreezeEvents() {
     kLog.Trace(">>> FreezeEvents");
-    m_eventQueue.SetEnabledEvents(EnabledEventsForFlags(m_flags.load()));
+    RecomputeEnabledEvents();
     kLog.Trace("<<< FreezeEvents");
 }
+
+void CDevice::RecomputeEnabledEvents() { m_eventQueue.SetEnabledEvents(EnabledEventsForFlags(m_flags.load())); }
 
 void CDevice::DataEventEnable(bool enable) {
     kLog.Trace(">>> DataEventEnable");

@@ -75,6 +75,8 @@ public:
     // Recompute the enabled event types after FreezeEvents or COFreezeEvents;
     // thawing an enabled device delivers the status updates it held.
     void FreezeEvents();
+    // The enabled event types for the flags as they are now.
+    void RecomputeEnabledEvents();
     void DataEventEnable(bool enable);
 
     // Connection settings (registry).

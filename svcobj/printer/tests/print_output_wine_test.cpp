@@ -357,6 +357,23 @@ TEST_F(PrintOutput, OutputCompleteEventsInAsyncModeOnly) {
     EXPECT_EQ(app->events.outputCompletes.size(), events);
 }
 
+// A FreezeEvents cycle with AsyncMode off recomputes the delivered types
+// without output-complete events; AsyncMode set afterwards must bring them
+// back, or an application waits for its OutputCompleteEvent forever.
+TEST_F(PrintOutput, AsyncModeSetAfterAFreezeCycleDeliversOutputComplete) {
+    ASSERT_EQ(app->Put(dispid::AsyncMode, 0), 0);
+    EXPECT_EQ(app->Put(dispid::FreezeEvents, 1), 0);
+    EXPECT_EQ(app->Put(dispid::FreezeEvents, 0), 0);
+    EXPECT_EQ(app->Put(dispid::AsyncMode, 1), 0);
+    const size_t events = app->events.outputCompletes.size();
+    EXPECT_EQ(PrintNormal("after the thaw\n"), 0);
+    const long id = app->Get(dispid::OutputID);
+    EXPECT_TRUE(Pump(3000, [&] { return app->events.outputCompletes.size() > events; }));
+    EXPECT_EQ(app->events.outputCompletes.size(), events + 1);
+    if (app->events.outputCompletes.size() > events) EXPECT_EQ(app->events.outputCompletes.back(), id);
+    EXPECT_EQ(app->Put(dispid::AsyncMode, 0), 0);
+}
+
 TEST_F(PrintOutput, ValidateDataChecksEverySequenceAndPrintsNothing) {
     struct Case {
         std::string data;
