@@ -397,6 +397,26 @@ TEST_F(PrintOutput, ValidateDataChecksEverySequenceAndPrintsNothing) {
     EXPECT_EQ(Printed(), "");
 }
 
+// A unit feed is judged in the MapMode of the call, not in the one the last
+// print left with the parser: 100000 units are 8000 dots in 0.01 mm and
+// beyond the printer's longest feed in dots.
+TEST_F(PrintOutput, ValidateDataJudgesAUnitFeedInTheCurrentMapMode) {
+    const std::string feed = ESC + "|100000uF";
+    struct Step {
+        long mapModeOfLastPrint;
+        long mapMode;
+        long rc;
+    } steps[] = {{1, 4, 0}, {4, 1, 106}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.mapMode);
+        ASSERT_EQ(app->Put(dispid::MapMode, s.mapModeOfLastPrint), 0);
+        ASSERT_EQ(PrintNormal("x\n"), 0);
+        ASSERT_EQ(app->Put(dispid::MapMode, s.mapMode), 0);
+        EXPECT_EQ(app->Method(kValidateData, {Arg(kReceipt), Arg::Bytes(feed)}), s.rc);
+    }
+    EXPECT_EQ(app->Put(dispid::MapMode, 1), 0);
+}
+
 TEST_F(PrintOutput, PrintImmediateSendsWithoutALineEnd) {
     EXPECT_EQ(app->Method(kPrintImmediate, {Arg(kReceipt), Arg::Bytes(ESC + "|bCNOW")}), 0);
     EXPECT_EQ(Printed(), Prefix(true) + Reset() + Ops([](EscCmd& c) { c.SetDoubleStrike(1); }) + Text("NOW"));
