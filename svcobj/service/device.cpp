@@ -2,6 +2,7 @@
 
 #include "svcobj/foundation/errors.h"
 #include "svcobj/foundation/log.h"
+#include "svcobj/foundation/log_folder_win.h"
 #include "svcobj/foundation/numtext.h"
 #include "svcobj/foundation/opos_codes.h"
 #include "svcobj/foundation/opos_properties.h"
@@ -374,6 +375,7 @@ bool CDevice::ApplyLogSettings(const CServiceRegistry& registry) {
     };
     const int verbosity = read("LogVerbosity");
     const int location = read("LogLocation");
+    g_fileLog.SetFallbackPath(SharedLogFallbackPath());
     g_fileLog.SetLogLevel(verbosity);
     g_fileLog.OpenLogFile(location);
     return complete;
