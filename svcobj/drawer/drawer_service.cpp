@@ -75,10 +75,11 @@ bool CCashDrawer::OnWindowMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& 
 // ---------------------------------------------------------------- lifecycle
 
 HRESULT CCashDrawer::OpenService(BSTR DeviceClass, BSTR DeviceName, IDispatch* pDispatch, long* pRC) {
+    // A session starts with the separator, as the printer's does.
+    zvcom::GuardLog(LOG_FUNCTION_TRACE, kSource, std::string(60, '-').c_str(), "");
     return Call("OpenService", pRC, [&]() -> long {
         const std::string deviceClass = AnsiFromBstr(DeviceClass);
         const std::string deviceName = AnsiFromBstr(DeviceName);
-        kLog.Data(std::string(60, '-'));
         kLog.Data("    | DeviceClass: " + deviceClass);
         kLog.Data("    | DeviceName: " + deviceName);
         try {

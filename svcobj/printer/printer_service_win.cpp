@@ -694,7 +694,8 @@ HRESULT ZevereCOposPrinter::GetPropertyNumber(long PropIndex, long* pNumber) {
     // DataCount is polled by Control Objects: its lines only at the top level.
     const int level = PropIndex == PIDX_DataCount ? LOG_FUNCTION_ALL : LOG_FUNCTION_DATA;
     const std::string suffix = std::string("\t ") + NumberPropertyName(PropIndex);
-    return zvcom::OposCallTraced(kSource, "GetPropertyNumber", suffix.c_str(), ResultCode, nullptr, [&]() -> long {
+    long number = 0;
+    zvcom::OposCallTraced(kSource, "GetPropertyNumber", suffix.c_str(), ResultCode, nullptr, [&]() -> long {
         kLog.Log(level, "    | PropIndex: " + NumToString(PropIndex));
         if (pNumber == nullptr) throw OposError("GetPropertyNumber NULL pointer");
         *pNumber = 0;
@@ -718,10 +719,16 @@ HRESULT ZevereCOposPrinter::GetPropertyNumber(long PropIndex, long* pNumber) {
             kLog.Warn("Warning: Invalid property number specified.");
             rc = OPOS_E_ILLEGAL;
         }
-        kLog.Log(level, "    | PropIndex: " + NumToString(PropIndex));
-        kLog.Log(level, "    | Number: " + NumToString(*pNumber));
+        number = *pNumber;
         return rc;
     });
+    // Support compares logs line by line: the value read follows the exit line.
+    char text[16];
+    std::snprintf(text, sizeof text, "%ld", PropIndex);
+    zvcom::GuardLog(level, kSource, "    | PropIndex: ", text);
+    std::snprintf(text, sizeof text, "%ld", number);
+    zvcom::GuardLog(level, kSource, "    | Number: ", text);
+    return S_OK;
 }
 
 HRESULT ZevereCOposPrinter::SetPropertyNumber(long PropIndex, long Number) {

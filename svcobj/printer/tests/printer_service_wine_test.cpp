@@ -469,6 +469,20 @@ TEST_F(ServiceObject, TraceLinesNameThePropertyAndTheRefusals) {
                             "before it has been claimed."}));
     EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter <<<  SetPropertyString"}));
     EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter Warning: An invalid property number was specified."}));
+
+    // Support compares logs line by line: the index follows the entry line,
+    // the index and the value read follow the exit line.
+    const std::string log = comtest::ReadLog();
+    const size_t entry = log.rfind("ZevereCOposPrinter >>> GetPropertyNumber\t RecLineChars");
+    ASSERT_NE(entry, std::string::npos);
+    const size_t index = log.find("ZevereCOposPrinter     | PropIndex: 8016", entry);
+    const size_t exit = log.find("ZevereCOposPrinter <<< GetPropertyNumber\t RecLineChars", entry);
+    ASSERT_NE(exit, std::string::npos);
+    const size_t indexAfter = log.find("ZevereCOposPrinter     | PropIndex: 8016", index + 1);
+    EXPECT_LT(index, exit);
+    EXPECT_GT(indexAfter, exit) << "the second index line comes after the exit line";
+    EXPECT_NE(indexAfter, std::string::npos);
+    EXPECT_EQ(log.find("ZevereCOposPrinter     | Number: 0", entry) > exit, true) << "the value after the exit line";
 }
 
 }  // namespace
