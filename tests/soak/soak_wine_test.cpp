@@ -11,6 +11,7 @@
 #include <initguid.h>
 #include <ole2.h>
 #include <olectl.h>
+#include <psapi.h>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@ constexpr DISPID kPrintNormal = 168, kTransactionPrint = 173, kOpenDrawer = 60;
 struct Usage {
     long residentKb = 0;
     long descriptors = 0;
+    long workingSetKb = 0;  // as Windows reports it, for comparison
 };
 
 Usage MeasureProcess() {
@@ -51,6 +53,10 @@ Usage MeasureProcess() {
         } while (FindNextFileA(find, &entry));
         FindClose(find);
     }
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        usage.workingSetKb = static_cast<long>(counters.WorkingSetSize / 1024);
     return usage;
 }
 
@@ -162,11 +168,12 @@ TEST_F(Soak, ReceiptsOpenCloseCyclesAndDrawerKicksLoseNothingAndDoNotGrow) {
     const Usage& first = usage[1];
     const Usage& last = usage.back();
     std::printf("soak: %d lines, %d open/close cycles, %d drawer kicks in %.1f s; "
-                "resident %ld -> %ld kB, descriptors %ld -> %ld\n",
+                "resident %ld -> %ld kB, working set %ld -> %ld kB, descriptors %ld -> %ld\n",
                 next, rounds * cyclesPerRound, rounds * kicksPerRound, seconds, first.residentKb, last.residentKb,
-                first.descriptors, last.descriptors);
+                first.workingSetKb, last.workingSetKb, first.descriptors, last.descriptors);
     EXPECT_GT(first.residentKb, 0) << "Z:\\proc\\self\\status readable";
     EXPECT_LE(last.residentKb, first.residentKb + 8 * 1024) << "resident memory grew";
+    EXPECT_LE(last.workingSetKb, first.workingSetKb + 8 * 1024) << "working set grew";
     EXPECT_LE(last.descriptors, first.descriptors + 4) << "descriptors grew";
 
     dispatch_client::CallMethod(drawer, dispid::Close);
