@@ -75,10 +75,11 @@ bool CCashDrawer::OnWindowMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& 
 // ---------------------------------------------------------------- lifecycle
 
 HRESULT CCashDrawer::OpenService(BSTR DeviceClass, BSTR DeviceName, IDispatch* pDispatch, long* pRC) {
+    // A session starts with the separator, as the printer's does.
+    zvcom::GuardLog(LOG_FUNCTION_TRACE, kSource, std::string(60, '-').c_str(), "");
     return Call("OpenService", pRC, [&]() -> long {
         const std::string deviceClass = AnsiFromBstr(DeviceClass);
         const std::string deviceName = AnsiFromBstr(DeviceName);
-        kLog.Data(std::string(60, '-'));
         kLog.Data("    | DeviceClass: " + deviceClass);
         kLog.Data("    | DeviceName: " + deviceName);
         try {
@@ -109,12 +110,17 @@ HRESULT CCashDrawer::OpenService(BSTR DeviceClass, BSTR DeviceName, IDispatch* p
 HRESULT CCashDrawer::ClaimDevice(long Timeout, long* pRC) {
     return Call("ClaimDevice", pRC, [&]() -> long {
         kLog.Data("    | Timeout: " + NumToString(Timeout));
+        CheckClaimTimeout(Timeout);
         if (HasFlag(DEVFLAG_CLAIMED)) return OPOS_SUCCESS;
         if (m_hClaimMutex == nullptr) return OPOS_E_CLOSED;
         // Beside an enabled printer of this process the channel is already
         // that printer's; connecting again would only disturb it.
         const int connect = g_printerStatus.printerEnabled.load() != 0 ? 0 : CreateReportChannel();
-        return TakeClaim(Timeout, connect);
+        const long rc = TakeClaim(Timeout, connect);
+        // Without a channel the claim would only hide the failure: a retry
+        // would answer 0 and OpenDrawer fail.
+        if (connect != 0 && HasFlag(DEVFLAG_CLAIMED)) ReleaseClaimMutex();
+        return rc;
     });
 }
 

@@ -131,7 +131,9 @@ bool CEventQueue::Stop(int timeoutMs) {
     m_shared->target = nullptr;
     m_shared->wake.notify_all();
     if (m_thread.get_id() == std::this_thread::get_id()) return false;
-    m_waitedForStop = true;
+    // A delivery blocked in the Control Object costs one bounded wait, not
+    // one per destructor that stops the queue (the object's, then CDevice's).
+    if (m_waitedForStop.exchange(true)) timeoutMs = 0;
     return m_shared->ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_shared->finished; });
 }
 

@@ -71,7 +71,8 @@ public:
     void SetAutoDisable(bool on);
 
     // Ends delivery for good and waits up to timeoutMs for the delivery thread
-    // to end; true when it did. After one wait the destructor waits no more.
+    // to end; true when it did. Only the first call waits: later ones and
+    // the destructor only look.
     bool Stop(int timeoutMs);
 
     // Delivery threads of this process still running, including abandoned

@@ -106,7 +106,24 @@ void CFileLog::OpenLogFilePath(const std::string& path) {
     if (m_file.is_open()) return;  // the first file opened stays in use
     m_file.clear();
     m_file.open(path, std::ios::out | std::ios::app);
+    if (!m_file.is_open() && !m_fallbackPath.empty()) {
+        // A standard user may create folders in the root of a drive but no
+        // files: the log goes where every user may write, and says why.
+        m_file.clear();
+        m_file.open(m_fallbackPath, std::ios::out | std::ios::app);
+        if (m_file.is_open() && GetLogLevel() >= LOG_CRITICAL) {
+            const LogRecord note{LOG_CRITICAL, "Log file " + path + " cannot be created; the log is written here",
+                                 "CFileLog"};
+            m_file << FormatLogLine(note, CurrentLogTime()) << '\n';
+            m_file.flush();
+        }
+    }
     m_file.setf(std::ios::left, std::ios::adjustfield);
+}
+
+void CFileLog::SetFallbackPath(const std::string& path) {
+    std::lock_guard<std::timed_mutex> guard(m_fileLock);
+    m_fallbackPath = path;
 }
 
 bool CFileLog::IsFileOpen() {

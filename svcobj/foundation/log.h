@@ -65,7 +65,10 @@ public:
     virtual void OpenLogFile(int location);
 
     // Opens an explicit path; OpenLogFile maps the location to its drive.
+    // A path that cannot be created falls back to the fallback path, if set.
     void OpenLogFilePath(const std::string& path);
+    // The log file used when the preferred one cannot be created.
+    void SetFallbackPath(const std::string& path);
     int GetLogLevel() const { return m_level.load(std::memory_order_relaxed); }
     int GetLocation() const { return m_location; }
     bool IsFileOpen();
@@ -86,6 +89,7 @@ private:
     std::ofstream m_file;
     std::atomic<int> m_level{0};
     int m_location = 0;
+    std::string m_fallbackPath;
     std::timed_mutex m_lock;      // queue and flags
     std::timed_mutex m_fileLock;  // the stream
     std::condition_variable_any m_dataEvent;

@@ -19,6 +19,9 @@ constexpr long OPOS_E_EXTENDED = 114;
 
 constexpr long OPOS_ORS_CONFIG = 403;
 
+// Time-out that waits without limit
+constexpr long OPOS_FOREVER = -1;
+
 // State
 constexpr long OPOS_S_CLOSED = 1;
 constexpr long OPOS_S_IDLE = 2;

@@ -221,6 +221,8 @@ HRESULT ZevereCOposPrinter::ValidateData(long Station, BSTR Data, long* pRC) {
     return Call("ValidateData", pRC, [&]() -> long {
         if (pRC == nullptr) throw OposError("ValidateData NULL pointer");
         if (Station != PTR_S_RECEIPT) throw OposError("ValidateData invalid station");
+        // Unit feeds are judged in the MapMode of this call, as a print now would.
+        m_parser.SetMapMode(static_cast<int>(MapMode));
         return m_parser.CheckEscapeSequences(InputText(Data));
     });
 }

@@ -71,6 +71,9 @@ const NumberProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindNumberProperty
          [](P& p) -> long { return p.HasFlag(DEVFLAG_ASYNC_MODE); },
          [](P& p, long n) -> long {
              p.SetFlag(DEVFLAG_ASYNC_MODE, n != 0);
+             // Output-complete events are delivered by AsyncMode, also
+             // after a FreezeEvents cycle recomputed the mask without them.
+             p.RecomputeEnabledEvents();
              return OPOS_SUCCESS;
          }},
         {PIDXPtr_CharacterSet, "CharacterSet", R::None, nullptr, nullptr,
@@ -373,13 +376,16 @@ void ZevereCOposPrinter::ProcessCommData(std::string& bytes) {
             g_printerStatus.drawerState = change.value;
             continue;
         }
-        if (!queuing) continue;
+        // The properties follow the printer even when the event cannot be
+        // queued (a poll while disabled): this answer becomes the previous
+        // one, so the change is never seen again.
         if (change.kind == StatusChange::Cover) {
             CoverOpen = change.value;
         } else {
             RecNearEnd = 0;
             RecEmpty = change.value;
         }
+        if (!queuing) continue;
         try {
             OposEvent event;
             event.type = EVENT_STATUS_UPDATE;
@@ -466,16 +472,7 @@ HRESULT ZevereCOposPrinter::OpenService(BSTR DeviceClass, BSTR DeviceName, IDisp
     const std::string deviceClass = AnsiFromBstr(DeviceClass);
     const std::string deviceName = AnsiFromBstr(DeviceName);
     // The log settings come first, so that this call's own lines follow them.
-    try {
-        CServiceRegistry registry(deviceClass, deviceName);
-        const int verbosity = registry.GetSharedNumber("LogVerbosity");
-        const int location = registry.GetSharedNumber("LogLocation");
-        g_fileLog.SetLogLevel(verbosity);
-        g_fileLog.OpenLogFile(location);
-    } catch (...) {
-        g_fileLog.SetLogLevel(0);
-        g_fileLog.OpenLogFile(0);
-    }
+    ApplyLogSettings(CServiceRegistry(deviceClass, deviceName));
     zvcom::GuardLog(LOG_FUNCTION_TRACE, kSource, std::string(60, '-').c_str(), "");
     return Call("OpenService", pRC, [&]() -> long {
         kLog.Data("    | DeviceClass: " + deviceClass);
@@ -569,6 +566,7 @@ HRESULT ZevereCOposPrinter::ClaimDevice(long Timeout, long* pRC) {
     return Call("ClaimDevice", pRC, [&]() -> long {
         kLog.Data("    | Timeout: " + NumToString(Timeout));
         kLog.Data("    | Mutex:   " + NumToString(reinterpret_cast<std::uintptr_t>(m_hClaimMutex)));
+        CheckClaimTimeout(Timeout);
         if (HasFlag(DEVFLAG_CLAIMED)) {
             kLog.Data("    | Device claimed already by this app.");
             return OPOS_SUCCESS;
@@ -669,10 +667,14 @@ HRESULT ZevereCOposPrinter::UpdateStatistics(BSTR StatisticsBuffer, long* pRC) {
     });
 }
 
-// Firmware is not offered (the capabilities are unsupported indexes): the
-// calls return at once and touch nothing.
-HRESULT ZevereCOposPrinter::CompareFirmwareVersion(BSTR, long*, long*) { return S_OK; }
-HRESULT ZevereCOposPrinter::UpdateFirmware(BSTR, long*) { return S_OK; }
+// Firmware is not offered (the capabilities are unsupported indexes): an
+// application must not read a retval of 0 as a comparison or update done.
+HRESULT ZevereCOposPrinter::CompareFirmwareVersion(BSTR, long*, long* pRC) {
+    return Call("CompareFirmwareVersion", pRC, [] { return OPOS_E_ILLEGAL; });
+}
+HRESULT ZevereCOposPrinter::UpdateFirmware(BSTR, long* pRC) {
+    return Call("UpdateFirmware", pRC, [] { return OPOS_E_ILLEGAL; });
+}
 
 // ---------------------------------------------------------------------------
 // Properties.
@@ -692,7 +694,8 @@ HRESULT ZevereCOposPrinter::GetPropertyNumber(long PropIndex, long* pNumber) {
     // DataCount is polled by Control Objects: its lines only at the top level.
     const int level = PropIndex == PIDX_DataCount ? LOG_FUNCTION_ALL : LOG_FUNCTION_DATA;
     const std::string suffix = std::string("\t ") + NumberPropertyName(PropIndex);
-    return zvcom::OposCallTraced(kSource, "GetPropertyNumber", suffix.c_str(), ResultCode, nullptr, [&]() -> long {
+    long number = 0;
+    zvcom::OposCallTraced(kSource, "GetPropertyNumber", suffix.c_str(), ResultCode, nullptr, [&]() -> long {
         kLog.Log(level, "    | PropIndex: " + NumToString(PropIndex));
         if (pNumber == nullptr) throw OposError("GetPropertyNumber NULL pointer");
         *pNumber = 0;
@@ -716,10 +719,16 @@ HRESULT ZevereCOposPrinter::GetPropertyNumber(long PropIndex, long* pNumber) {
             kLog.Warn("Warning: Invalid property number specified.");
             rc = OPOS_E_ILLEGAL;
         }
-        kLog.Log(level, "    | PropIndex: " + NumToString(PropIndex));
-        kLog.Log(level, "    | Number: " + NumToString(*pNumber));
+        number = *pNumber;
         return rc;
     });
+    // Support compares logs line by line: the value read follows the exit line.
+    char text[16];
+    std::snprintf(text, sizeof text, "%ld", PropIndex);
+    zvcom::GuardLog(level, kSource, "    | PropIndex: ", text);
+    std::snprintf(text, sizeof text, "%ld", number);
+    zvcom::GuardLog(level, kSource, "    | Number: ", text);
+    return S_OK;
 }
 
 HRESULT ZevereCOposPrinter::SetPropertyNumber(long PropIndex, long Number) {

@@ -2,6 +2,7 @@
 
 #include "svcobj/foundation/errors.h"
 #include "svcobj/foundation/log.h"
+#include "svcobj/foundation/log_folder_win.h"
 #include "svcobj/foundation/numtext.h"
 #include "svcobj/foundation/opos_codes.h"
 #include "svcobj/foundation/opos_properties.h"
@@ -167,6 +168,10 @@ long CDevice::TakeClaim(long timeout, int connectResult) {
         rc = OPOS_E_CLAIMED;
     }
     return rc;
+}
+
+void CDevice::CheckClaimTimeout(long timeout) {
+    if (timeout < 0 && timeout != OPOS_FOREVER) throw OposError("ClaimDevice: invalid Timeout " + NumToString(timeout));
 }
 
 void CDevice::ReleaseClaimMutex() {
@@ -355,22 +360,42 @@ void CDevice::ReadInterfaceSettings(const std::string& deviceClass, const std::s
     }
 }
 
+bool CDevice::ApplyLogSettings(const CServiceRegistry& registry) {
+    // Each value on its own: a missing LogLocation (the configuration tool
+    // writes it only once its log dialog is confirmed) must not cost the
+    // level, nor the code page and paper width read after it.
+    bool complete = true;
+    const auto read = [&](const char* name) {
+        try {
+            return ReadNumber(registry, name, true);
+        } catch (const ZVError&) {
+            complete = false;
+            return 0;
+        }
+    };
+    const int verbosity = read("LogVerbosity");
+    const int location = read("LogLocation");
+    g_fileLog.SetFallbackPath(SharedLogFallbackPath());
+    g_fileLog.SetLogLevel(verbosity);
+    g_fileLog.OpenLogFile(location);
+    return complete;
+}
+
 bool CDevice::ReadPrinterConfig(const std::string& deviceClass, const std::string& deviceName,
                                 const std::string& logSource, int& codePage, int& paperType) {
     CServiceRegistry registry(deviceClass, deviceName);
-    bool logSettingsRead = true;
-    try {
-        const int verbosity = ReadNumber(registry, "LogVerbosity", true);
-        const int location = ReadNumber(registry, "LogLocation", true);
-        codePage = ReadNumber(registry, "CodePage", false);
-        paperType = ReadNumber(registry, "PaperType", false);
-        g_fileLog.SetLogLevel(verbosity);
-        g_fileLog.OpenLogFile(location);
-    } catch (const ZVError&) {
-        g_fileLog.SetLogLevel(0);
-        g_fileLog.OpenLogFile(0);
-        logSettingsRead = false;
-    }
+    const bool logSettingsRead = ApplyLogSettings(registry);
+    // A missing value keeps the caller's default and says so.
+    const auto read = [&](const char* name, int& value) {
+        try {
+            value = ReadNumber(registry, name, false);
+        } catch (const ZVError&) {
+            g_fileLog.Log(LOG_WARNINGS, logSource,
+                          std::string("Warning: GetRegSettings: missing setting ") + name + "; will use the default value");
+        }
+    };
+    read("CodePage", codePage);
+    read("PaperType", paperType);
     m_model = registry.GetString("Model");
     ReadInterfaceSettings(deviceClass, deviceName, logSource);
     return logSettingsRead;
@@ -389,9 +414,11 @@ void CDevice::ReadDrawerConfig(const std::string& deviceClass, const std::string
 
 void CDevice::FreezeEvents() {
     kLog.Trace(">>> FreezeEvents");
-    m_eventQueue.SetEnabledEvents(EnabledEventsForFlags(m_flags.load()));
+    RecomputeEnabledEvents();
     kLog.Trace("<<< FreezeEvents");
 }
+
+void CDevice::RecomputeEnabledEvents() { m_eventQueue.SetEnabledEvents(EnabledEventsForFlags(m_flags.load())); }
 
 void CDevice::DataEventEnable(bool enable) {
     kLog.Trace(">>> DataEventEnable");

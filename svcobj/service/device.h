@@ -57,10 +57,13 @@ public:
     // interface line and that interface's values.
     void ReadInterfaceSettings(const std::string& deviceClass, const std::string& deviceName,
                                const std::string& logSource);
-    // Printer: log settings, CodePage and PaperType in one guarded step
-    // (unreadable: logging off; codePage and paperType keep what they had
-    // from the values read before the failure), then Model (throws ZVError
-    // when missing), then the interface. True when the guarded step succeeded.
+    // LogVerbosity and LogLocation of the shared key, each 0 when missing or
+    // unreadable, applied to the log. True when both were read.
+    static bool ApplyLogSettings(const CServiceRegistry& registry);
+    // Printer: the log settings, then CodePage and PaperType (each keeps the
+    // caller's default when missing, with a warning), then Model (throws
+    // ZVError when missing), then the interface. True when both log settings
+    // were read.
     bool ReadPrinterConfig(const std::string& deviceClass, const std::string& deviceName,
                            const std::string& logSource, int& codePage, int& paperType);
     // Drawer: Uses, ConnectPin, PulseOffTime, PulseOnTime (any missing or
@@ -72,6 +75,8 @@ public:
     // Recompute the enabled event types after FreezeEvents or COFreezeEvents;
     // thawing an enabled device delivers the status updates it held.
     void FreezeEvents();
+    // The enabled event types for the flags as they are now.
+    void RecomputeEnabledEvents();
     void DataEventEnable(bool enable);
 
     // Connection settings (registry).
@@ -168,6 +173,9 @@ public:
     // without releasing it) and marks the object claimed; 0, or 102 with a
     // warning when another application holds it or connectResult is not 0.
     long TakeClaim(long timeout, int connectResult);
+    // ClaimDevice's Timeout: OPOS_FOREVER (-1) or not negative; any other
+    // value would become a wait of about 49 days. Throws OposError.
+    static void CheckClaimTimeout(long timeout);
     // Releases a held claim mutex and clears the claim.
     void ReleaseClaimMutex();
     // CloseService's end: the mutex goes, the object is closed.

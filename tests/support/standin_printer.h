@@ -31,7 +31,8 @@ namespace dispid {
 constexpr DISPID AsyncMode = 50, BinaryConversion = 11, CheckHealthText = 13, Claimed = 14, DeviceEnabled = 17,
                  FreezeEvents = 18, OutputID = 19, PowerNotify = 20, ResultCode = 22, ResultCodeExtended = 23,
                  State = 24, DeviceName = 28, CheckHealth = 31, Claim = 32, Close = 35, DirectIO = 36, Open = 37,
-                 Release = 38, CharacterSet = 100, MapMode = 116, RecLineWidth = 125,
+                 Release = 38, CompareFirmwareVersion = 42, UpdateFirmware = 43, CharacterSet = 100,
+                 CoverOpen = 102, MapMode = 116, RecEmpty = 118, RecLineWidth = 125, PrintImmediate = 167,
                  PageModePrintArea = 200, PageModePrintDirection = 201;
 }  // namespace dispid
 // Event DISPIDs of _IOPOSPOSPrinterEvents.

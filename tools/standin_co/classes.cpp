@@ -55,6 +55,8 @@ const Member kPrinterMembers[] = {
     M(34, 8, ""),          // ClearOutput
     M(36, 10, "Lls"),      // DirectIO
     M(38, 11, ""),         // ReleaseDevice
+    M(42, 32, "Sl"),       // CompareFirmwareVersion
+    M(43, 33, "S"),        // UpdateFirmware
     M(160, 12, "L"),       // BeginInsertion
     M(161, 13, "L"),       // BeginRemoval
     M(162, 14, "L"),       // CutPaper
@@ -83,7 +85,9 @@ const Member kPrinterMembers[] = {
     P(75, 8524, 'B'), P(76, 8525, 'B'), P(77, 8526, 'B'), P(78, 8527, 'B'),  // CapRecLeft90 .. CapRecPresent
     P(79, 8528, 'B'), P(80, 8529, 'B'), P(81, 8530, 'B'), P(82, 8531, 'B'),  // CapRecRight90 .. CapRecUnderline
     P(100, 8002, 'L', true),  // CharacterSet
+    P(102, 8003, 'B'),        // CoverOpen
     P(116, 8013, 'L', true),  // MapMode
+    P(118, 8014, 'B'),        // RecEmpty
     P(122, 8017, 'L'),        // RecLineHeight
     P(123, 8018, 'L', true),  // RecLineSpacing
     P(124, 8019, 'L'),        // RecLinesToPaperCut

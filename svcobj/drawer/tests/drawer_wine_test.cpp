@@ -307,6 +307,26 @@ TEST_F(DrawerTest, MissingSettingsFailTheOpenWithAConfigurationError) {
     EXPECT_EQ(Open(L"DrawerTestBare"), 0);
 }
 
+// A printer nobody answers for: the connect fails, and the drawer must not
+// stay claimed without a channel (a retry would answer 0 and OpenDrawer 111).
+// A negative Timeout other than OPOS_FOREVER is refused before anything.
+TEST_F(DrawerTest, AFailedConnectOrAnOddTimeoutLeavesTheDrawerUnclaimed) {
+    const std::wstring gone = kServiceOpos + L"POSPrinter\\DrawerTestGonePrinter";
+    comtest::WriteValue(HKEY_LOCAL_MACHINE, gone, nullptr, L"TALVERO.Opos.Printer");
+    comtest::WriteValue(HKEY_LOCAL_MACHINE, gone, L"IOType", L"ENet");
+    comtest::WriteValue(HKEY_LOCAL_MACHINE, gone, L"EthIPAddr", L"127.0.0.189");  // nobody listens there
+    WriteDrawer(L"DrawerTestGone", L"2", L"48", L"48");
+    comtest::WriteValue(HKEY_LOCAL_MACHINE, kServiceOpos + L"CashDrawer\\DrawerTestGone", L"Uses",
+                        L"DrawerTestGonePrinter");
+    ASSERT_EQ(Open(L"DrawerTestGone"), 0);
+    EXPECT_EQ(Method(kClaimDevice, {Long(-2)}), 106);
+    EXPECT_EQ(Get(kClaimed), 0);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        EXPECT_EQ(Method(kClaimDevice, {Long(0)}), 102) << "attempt " << attempt;
+        EXPECT_EQ(Get(kClaimed), 0) << "attempt " << attempt;
+    }
+}
+
 // The second process of the claim test: holds the drawer until told to stop.
 TEST_F(DrawerTest, HelperHoldsTheClaim) {
     if (getenv("ZV_DRAWER_CLAIM_HELPER") == nullptr) GTEST_SKIP() << "run by the claim test only";

@@ -303,12 +303,15 @@ TEST(EventQueue, DestructionDoesNotWaitForADeliveryBlockedInTheControlObject) {
             std::unique_lock<std::mutex> lock(gate);
             ASSERT_TRUE(gateChanged.wait_for(lock, kPatience, [&] { return entered; }));
         }
-        // As CDevice does: stop first, then the queue member is destroyed.
+        // As the service objects do: the object's destructor stops the
+        // queue, then CDevice's, then the queue member is destroyed. One
+        // bounded wait in all, on the application's thread.
         const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(queue->Stop(CEventQueue::kStopTimeoutMs));
         EXPECT_FALSE(queue->Stop(CEventQueue::kStopTimeoutMs));
         queue.reset();
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(CEventQueue::kStopTimeoutMs + 700))
-            << "the destructor waited a second time";
+            << "the stop waited a second time";
     }
     {
         std::lock_guard<std::mutex> lock(gate);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -77,6 +78,32 @@ TEST(FileLog, ShutdownDrainsTheQueueFromManyThreadsInOrderPerThread) {
         ASSERT_EQ(std::stoi(line.substr(45)), next[t]++) << line;
     }
     std::remove(path.c_str());
+}
+
+// A standard user may not create files in the root of a drive: the log then
+// goes to the per-machine folder, and its first line says why it is there.
+// Here the preferred path is taken by a folder, which no file can replace.
+TEST(FileLog, AnUnwritablePathFallsBackAndTheFirstLineSaysSo) {
+    const std::string preferred = TempPath("taken");
+    const std::string fallback = TempPath("fallback");
+    std::remove(fallback.c_str());
+    ASSERT_EQ(std::system(("mkdir -p " + preferred).c_str()), 0);
+    {
+        CFileLog log;
+        log.SetFallbackPath(fallback);
+        log.SetLogLevel(4);
+        log.OpenLogFilePath(preferred);
+        EXPECT_TRUE(log.IsFileOpen());
+        log.Log(1, "CDevice", "kept");
+    }
+    const std::vector<std::string> lines = ReadLines(fallback);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("CFileLog        Log file " + preferred + " cannot be created; the log is written here"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find("kept"), std::string::npos);
+    std::remove(fallback.c_str());
+    std::remove(preferred.c_str());
 }
 
 TEST(FileLog, LinesWithoutAFileAreLostQuietly) {

@@ -590,10 +590,16 @@ TEST_F(Graphics, ASendThatFailsIsReported) {
 
 // Before the claim and before the enable the methods refuse; 58 mm paper
 // limits a printed picture, not a stored one; a new session starts without
-// the page mode of the one before.
+// the page mode of the one before. The installation is fresh: the
+// configuration tool writes LogLocation only once its log dialog is
+// confirmed, and the code table and paper width must not depend on it.
 TEST(GraphicsSession, ClaimEnablePaperWidthAndReopen) {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     WriteDevices();
+    HKEY shared = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kShared.c_str(), 0, KEY_SET_VALUE, &shared), ERROR_SUCCESS);
+    RegDeleteValueW(shared, L"LogLocation");
+    RegCloseKey(shared);
     ASSERT_EQ(vprinter::Control("status cover=0 paper=ok drawer=0 online=1 error=0"), "OK");
     BmpLayout black;
     black.width = 8;
@@ -605,6 +611,9 @@ TEST(GraphicsSession, ClaimEnablePaperWidthAndReopen) {
     {
         PrinterApp app;
         ASSERT_EQ(app.Open(kPrinter58), 0);
+        // The other printer tests, which take turns with this one, find the shared key whole again.
+        WriteDevices();
+        EXPECT_EQ(app.Get(dispid::CharacterSet), 437);
         // PrintBarCode, like CutPaper, tests neither: its status query decides.
         auto all = [&](long expected) {
             EXPECT_EQ(app.Method(kPrintBitmap, {2, file, -11, -1}), expected) << "PrintBitmap";

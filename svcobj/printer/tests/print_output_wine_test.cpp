@@ -357,6 +357,23 @@ TEST_F(PrintOutput, OutputCompleteEventsInAsyncModeOnly) {
     EXPECT_EQ(app->events.outputCompletes.size(), events);
 }
 
+// A FreezeEvents cycle with AsyncMode off recomputes the delivered types
+// without output-complete events; AsyncMode set afterwards must bring them
+// back, or an application waits for its OutputCompleteEvent forever.
+TEST_F(PrintOutput, AsyncModeSetAfterAFreezeCycleDeliversOutputComplete) {
+    ASSERT_EQ(app->Put(dispid::AsyncMode, 0), 0);
+    EXPECT_EQ(app->Put(dispid::FreezeEvents, 1), 0);
+    EXPECT_EQ(app->Put(dispid::FreezeEvents, 0), 0);
+    EXPECT_EQ(app->Put(dispid::AsyncMode, 1), 0);
+    const size_t events = app->events.outputCompletes.size();
+    EXPECT_EQ(PrintNormal("after the thaw\n"), 0);
+    const long id = app->Get(dispid::OutputID);
+    EXPECT_TRUE(Pump(3000, [&] { return app->events.outputCompletes.size() > events; }));
+    EXPECT_EQ(app->events.outputCompletes.size(), events + 1);
+    if (app->events.outputCompletes.size() > events) EXPECT_EQ(app->events.outputCompletes.back(), id);
+    EXPECT_EQ(app->Put(dispid::AsyncMode, 0), 0);
+}
+
 TEST_F(PrintOutput, ValidateDataChecksEverySequenceAndPrintsNothing) {
     struct Case {
         std::string data;
@@ -378,6 +395,26 @@ TEST_F(PrintOutput, ValidateDataChecksEverySequenceAndPrintsNothing) {
     }
     EXPECT_EQ(app->Method(kValidateData, {Arg(1), Arg(L"x")}), 106) << "journal";
     EXPECT_EQ(Printed(), "");
+}
+
+// A unit feed is judged in the MapMode of the call, not in the one the last
+// print left with the parser: 100000 units are 8000 dots in 0.01 mm and
+// beyond the printer's longest feed in dots.
+TEST_F(PrintOutput, ValidateDataJudgesAUnitFeedInTheCurrentMapMode) {
+    const std::string feed = ESC + "|100000uF";
+    struct Step {
+        long mapModeOfLastPrint;
+        long mapMode;
+        long rc;
+    } steps[] = {{1, 4, 0}, {4, 1, 106}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.mapMode);
+        ASSERT_EQ(app->Put(dispid::MapMode, s.mapModeOfLastPrint), 0);
+        ASSERT_EQ(PrintNormal("x\n"), 0);
+        ASSERT_EQ(app->Put(dispid::MapMode, s.mapMode), 0);
+        EXPECT_EQ(app->Method(kValidateData, {Arg(kReceipt), Arg::Bytes(feed)}), s.rc);
+    }
+    EXPECT_EQ(app->Put(dispid::MapMode, 1), 0);
 }
 
 TEST_F(PrintOutput, PrintImmediateSendsWithoutALineEnd) {

@@ -196,6 +196,43 @@ TEST_F(PrinterService, ASerialPrinterListedOnlyInTheDeviceMapIsClaimedAndPolled)
     EXPECT_EQ(absent.Method(kClose), 0);
 }
 
+// The first status answer may come while the device is claimed but not
+// enabled (PrintImmediate asks before it checks the enable): no event can be
+// queued then, but the properties must follow, or a later print goes to a
+// printer without paper as if all were well.
+TEST_F(PrinterService, AStatusAskedWhileDisabledStillSetsCoverOpenAndRecEmpty) {
+    struct Case {
+        const char* status;
+        DISPID property;
+    } cases[] = {{"status cover=0 paper=end", dispid::RecEmpty}, {"status cover=1 paper=ok", dispid::CoverOpen}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        ASSERT_EQ(vprinter::Control(c.status), "OK");
+        PrinterApp app;
+        ASSERT_EQ(app.Open(kNetPrinter), 0);
+        ASSERT_EQ(app.Claim(1000), 0);
+        EXPECT_EQ(app.Method(dispid::PrintImmediate, {Arg(2), Arg(L"x")}), 105);
+        EXPECT_NE(app.Get(c.property), 0);
+        EXPECT_EQ(app.Method(kClose), 0);
+    }
+}
+
+// Firmware is not offered, and a negative Timeout other than OPOS_FOREVER
+// would be a wait of about 49 days: all of them are refused with 106.
+TEST_F(PrinterService, FirmwareMethodsAndOddClaimTimeoutsAreIllegal) {
+    PrinterApp app;
+    ASSERT_EQ(app.Open(kNetPrinter), 0);
+    EXPECT_EQ(app.Method(dispid::UpdateFirmware, {Arg(L"C:\\fw.bin")}), 106);
+    EXPECT_EQ(app.Get(kResultCode), 106);
+    EXPECT_EQ(app.Method(dispid::CompareFirmwareVersion, {Arg(L"C:\\fw.bin"), Arg(0)}), 106);
+    for (long timeout : {-2L, -1000L, static_cast<long>(INT32_MIN)}) {
+        EXPECT_EQ(app.Claim(timeout), 106) << timeout;
+        EXPECT_EQ(app.Get(kClaimed), 0) << timeout;
+    }
+    EXPECT_EQ(app.Claim(-1), 0) << "OPOS_FOREVER";
+    EXPECT_EQ(app.Method(kClose), 0);
+}
+
 // The second process of the claim test: holds the claim until told to let go.
 TEST(PrinterClaimHolder, DISABLED_HoldsTheClaim) {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
@@ -432,6 +469,20 @@ TEST_F(ServiceObject, TraceLinesNameThePropertyAndTheRefusals) {
                             "before it has been claimed."}));
     EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter <<<  SetPropertyString"}));
     EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter Warning: An invalid property number was specified."}));
+
+    // Support compares logs line by line: the index follows the entry line,
+    // the index and the value read follow the exit line.
+    const std::string log = comtest::ReadLog();
+    const size_t entry = log.rfind("ZevereCOposPrinter >>> GetPropertyNumber\t RecLineChars");
+    ASSERT_NE(entry, std::string::npos);
+    const size_t index = log.find("ZevereCOposPrinter     | PropIndex: 8016", entry);
+    const size_t exit = log.find("ZevereCOposPrinter <<< GetPropertyNumber\t RecLineChars", entry);
+    ASSERT_NE(exit, std::string::npos);
+    const size_t indexAfter = log.find("ZevereCOposPrinter     | PropIndex: 8016", index + 1);
+    EXPECT_LT(index, exit);
+    EXPECT_GT(indexAfter, exit) << "the second index line comes after the exit line";
+    EXPECT_NE(indexAfter, std::string::npos);
+    EXPECT_EQ(log.find("ZevereCOposPrinter     | Number: 0", entry) > exit, true) << "the value after the exit line";
 }
 
 }  // namespace

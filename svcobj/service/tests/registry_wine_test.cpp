@@ -249,7 +249,10 @@ TEST_F(Printer, OpenServiceSettingsNeedTheModel) {
     key.Set("CodePage", "none");
     key.Set("IOType", "LPT");
     key.Set("LPTPort", "LPT1");
-    EXPECT_FALSE(device.ReadPrinterConfig("POSPrinter", name, "ZevereCOposPrinter", codePage, paperType));
+    // Unreadable or missing, CodePage and PaperType each keep their default.
+    device.ReadPrinterConfig("POSPrinter", name, "ZevereCOposPrinter", codePage, paperType);
+    EXPECT_EQ(codePage, -1);
+    EXPECT_EQ(paperType, -1);
     EXPECT_EQ(device.m_model, "80");
     EXPECT_EQ(device.IOTypeIdx, 2);
     EXPECT_EQ(device.m_lptPort, "LPT1");
