@@ -6,13 +6,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "sotest/resource.h"
 #include "svcobj/com/tests/com_test_support.h"
-#include "tests/support/dialog_driver.h"
+#include "sotest/tests/sotest_program.h"
 #include "tests/support/vprinter_control.h"
 
 namespace {
@@ -41,43 +39,46 @@ void WriteEntry(const std::wstring& path, std::initializer_list<std::pair<const 
 
 std::wstring ProgramPath() { return comtest::ProgramDir() + L"..\\dist\\sotest.exe"; }
 
-// Waits (generously) for a condition the program's timer or an event brings.
-bool Eventually(const std::function<bool()>& condition, DWORD timeoutMs = 10000) {
-    for (DWORD waited = 0; waited <= timeoutMs; waited += 50) {
-        if (condition()) return true;
-        Sleep(50);
-    }
-    return false;
+using driver::Checked;
+using driver::Enabled;
+using driver::Eventually;
+
+class Sotest : public driver::Sotest {
+public:
+    Sotest() : driver::Sotest(ProgramPath()) {}
+};
+
+// A 16x16 1-bit picture with a black square.
+std::string SquareBmp() {
+    std::string bmp(62 + 16 * 4, '\0');
+    auto put32 = [&](std::size_t at, unsigned v) {
+        for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, static_cast<unsigned>(bmp.size()));
+    put32(10, 62);
+    put32(14, 40);
+    put32(18, 16);
+    put32(22, 16);
+    bmp[26] = 1;
+    bmp[28] = 1;
+    put32(46, 2);
+    put32(58, 0x00FFFFFF);  // colour 1 white, colour 0 black
+    for (int row = 0; row < 16; ++row)
+        bmp[62 + row * 4] = bmp[62 + row * 4 + 1] = static_cast<char>((row >= 4 && row < 12) ? 0xF0 : 0xFF);
+    return bmp;
 }
 
-bool Enabled(HWND page, int id) { return IsWindowEnabled(GetDlgItem(page, id)) != FALSE; }
-bool Checked(HWND page, int id) { return SendMessageW(GetDlgItem(page, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
-
-class Sotest : public driver::Program {
-public:
-    Sotest() : Program(ProgramPath(), L"sotest V1.0.0") {}
-    HWND Tab() { return GetDlgItem(Main(), IDC_TAB); }
-    HWND PrinterPage() { return GetDlgItem(Tab(), IDD_PRINTER_PAGE); }
-    HWND DrawerPage() { return GetDlgItem(Tab(), IDD_DRAWER_PAGE); }
-    void ShowTab(int index) { SendMessageW(Tab(), TCM_SETCURFOCUS, index, 0); }
-    std::wstring Output() { return driver::Text(PrinterPage(), IDC_PRN_OUTPUT); }
-    // A click whose handler reports in the output box.
-    std::wstring Run(int id) {
-        driver::Type(PrinterPage(), IDC_PRN_OUTPUT, L"");
-        driver::Click(PrinterPage(), id);
-        return Output();
+// A file beside the test program; its path.
+std::wstring WriteTestFile(const std::wstring& name, const std::string& bytes) {
+    const std::wstring path = comtest::ProgramDir() + name;
+    if (FILE* out = _wfopen(path.c_str(), L"wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
     }
-
-    // Open, Claim and DeviceEnable through the page, then the timer's enabling.
-    bool OpenPrinter(const std::wstring& ldn) {
-        HWND page = PrinterPage();
-        if (!driver::Select(page, IDC_PRN_LDN, ldn)) return false;
-        if (Run(IDC_PRN_OPEN) != L"OPen:Success") return false;
-        if (Run(IDC_PRN_CLAIM) != L"Claim:Success") return false;
-        if (Run(IDC_PRN_DEVICE_ENABLE) != L"Device Enable:Success") return false;
-        return Eventually([&] { return Enabled(page, IDC_PRN_PRINT_NORMAL); });
-    }
-};
+    return path;
+}
 
 class SotestDialogs : public ::testing::Test {
 protected:
@@ -288,11 +289,9 @@ TEST_F(SotestDialogs, StatusEventsCheckTheBoxesWhichOnlyDisplay) {
 TEST_F(SotestDialogs, SampleReceiptIsPrintedInOneTransaction) {
     Sotest program;
     ASSERT_NE(program.Main(), nullptr);
-    HWND page = program.PrinterPage();
     ASSERT_TRUE(program.OpenPrinter(L"SoNet"));
     vprinter::Control("clear");
-    driver::PostClick(page, IDC_PRN_PRINT_RECEIPT);
-    ASSERT_TRUE(Eventually([&] { return !program.Output().empty(); }, 30000)) << "no outcome";
+    EXPECT_EQ(program.PrintReceipt(), nullptr);
     EXPECT_EQ(program.Output(), L"Print Receipt:Success");
     const std::string hex = vprinter::Bytes();
     EXPECT_NE(hex.find(Hex("Receipt")), std::string::npos);
@@ -394,28 +393,7 @@ TEST_F(SotestDialogs, PropertyDialogsReadAndWriteTheControl) {
 }
 
 TEST_F(SotestDialogs, BitmapDialogStoresPrintsAndSendsABmpFile) {
-    // A 16x16 1-bit picture with a black square.
-    const std::wstring file = comtest::ProgramDir() + L"sotest_square.bmp";
-    {
-        std::vector<unsigned char> bmp(62 + 16 * 4, 0);
-        auto put32 = [&](std::size_t at, unsigned v) { for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<unsigned char>(v >> (8 * i)); };
-        bmp[0] = 'B';
-        bmp[1] = 'M';
-        put32(2, static_cast<unsigned>(bmp.size()));
-        put32(10, 62);
-        put32(14, 40);
-        put32(18, 16);
-        put32(22, 16);
-        bmp[26] = 1;
-        bmp[28] = 1;
-        put32(46, 2);
-        put32(58, 0x00FFFFFF);  // colour 1 white, colour 0 black
-        for (int row = 0; row < 16; ++row) bmp[62 + row * 4] = bmp[62 + row * 4 + 1] = (row >= 4 && row < 12) ? 0xF0 : 0xFF;
-        FILE* out = _wfopen(file.c_str(), L"wb");
-        ASSERT_NE(out, nullptr);
-        std::fwrite(bmp.data(), 1, bmp.size(), out);
-        std::fclose(out);
-    }
+    const std::wstring file = WriteTestFile(L"sotest_square.bmp", SquareBmp());
     Sotest program;
     ASSERT_NE(program.Main(), nullptr);
     HWND page = program.PrinterPage();
