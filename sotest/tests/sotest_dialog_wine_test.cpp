@@ -309,6 +309,36 @@ TEST_F(SotestDialogs, SampleReceiptIsPrintedInOneTransaction) {
     }
 }
 
+// Open with no LDN chosen asks for one, in the system's language (the
+// sotest_dialogs_zh run is a Simplified Chinese system, by LANG).
+TEST_F(SotestDialogs, OpenWithNoDeviceSelectedAsksForOne) {
+    const char* lang = std::getenv("LANG");
+    const bool chinese = lang != nullptr && std::string(lang).rfind("zh_CN", 0) == 0;
+    Sotest program;
+    ASSERT_NE(program.Main(), nullptr);
+    struct Case {
+        int tab;
+        int ldn;
+        int open;
+        const wchar_t* english;
+        const wchar_t* chinese;
+    };
+    const Case cases[] = {
+        {0, IDC_PRN_LDN, IDC_PRN_OPEN, L"Please Select Printer!", L"请选择打印机"},
+        {1, IDC_DRW_LDN, IDC_DRW_OPEN, L"Please Select Cash Drawer!", L"请选择钱箱"},
+    };
+    for (const Case& c : cases) {
+        program.ShowTab(c.tab);
+        HWND page = c.tab == 0 ? program.PrinterPage() : program.DrawerPage();
+        SendMessageW(GetDlgItem(page, c.ldn), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+        auto box = program.Press(page, c.open);
+        ASSERT_TRUE(box) << c.english;
+        EXPECT_EQ(box->text, chinese ? c.chinese : c.english);
+        EXPECT_EQ(box->caption, L"sotest");
+        EXPECT_TRUE(Enabled(page, c.open)) << c.english;
+    }
+}
+
 TEST_F(SotestDialogs, DrawerPageOpensTheDrawerAndFollowsItsSensor) {
     Sotest program;
     ASSERT_NE(program.Main(), nullptr);
@@ -427,6 +457,38 @@ TEST_F(SotestDialogs, BitmapDialogStoresPrintsAndSendsABmpFile) {
         EXPECT_TRUE(Eventually([] { return vprinter::Bytes().size() > 2 * 40; })) << button;
     }
     PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+// Print Memery Bitmap sends the file as nibble text; BinaryConversion is
+// none again afterwards, whether the picture printed or was refused, so the
+// page's next text prints as typed.
+TEST_F(SotestDialogs, BinaryConversionIsNoneAgainAfterPrintMemoryBitmap) {
+    const std::wstring square = WriteTestFile(L"sotest_square.bmp", SquareBmp());
+    const std::wstring broken = WriteTestFile(L"sotest_broken.bmp", "BM not a picture");
+    Sotest program;
+    ASSERT_NE(program.Main(), nullptr);
+    HWND page = program.PrinterPage();
+    ASSERT_TRUE(program.OpenPrinter(L"SoNet"));
+    for (const std::wstring& file : {square, broken}) {
+        const bool refused = file == broken;
+        driver::PostClick(page, IDC_PRN_BITMAP_PROCESS);
+        HWND dialog = program.Dialog(L"Bitmap Process");
+        ASSERT_NE(dialog, nullptr);
+        driver::Type(dialog, IDC_BMP_FILE_NAME, file);
+        driver::PostClick(dialog, IDC_BMP_PRINT_MEMORY_BITMAP);
+        const auto box = program.NextBox(refused ? 10000 : 1500);
+        EXPECT_EQ(box.has_value(), refused) << (box ? box->text : L"no box");
+        if (refused && box) {
+            EXPECT_EQ(box->text.rfind(L"Cannot use a POS Printer\nResultCode = ", 0), 0u) << box->text;
+        }
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        ASSERT_TRUE(Eventually([&] { return !IsWindow(dialog); }));
+
+        vprinter::Control("clear");
+        driver::Type(page, IDC_PRN_TEXT, L"abc");
+        EXPECT_EQ(program.Run(IDC_PRN_PRINT_NORMAL), L"PrintZevere:Success");
+        EXPECT_TRUE(Received("abc\n")) << (refused ? "after a refused picture" : "after a printed picture");
+    }
 }
 
 TEST_F(SotestDialogs, Screenshots) {
