@@ -309,6 +309,62 @@ TEST_F(SotestDialogs, SampleReceiptIsPrintedInOneTransaction) {
     }
 }
 
+// How often a text reached the printer.
+std::size_t TimesReceived(const std::string& bytes) {
+    const std::string hex = vprinter::Bytes();
+    const std::string wanted = Hex(bytes);
+    std::size_t times = 0;
+    for (std::size_t at = hex.find(wanted); at != std::string::npos; at = hex.find(wanted, at + wanted.size()))
+        if (at % 2 == 0) ++times;
+    return times;
+}
+
+// When the receipt's barcode is refused the page asks Abort, Retry or
+// Ignore. Our service only collects the barcode inside the receipt's
+// transaction, so no printer fault reaches that call: the stand-in Control
+// Object plays a service that refuses it (offline) as often as asked.
+TEST_F(SotestDialogs, RefusedSampleReceiptAsksAbortRetryIgnore) {
+    struct Case {
+        const wchar_t* refusals;
+        std::vector<int> answers;
+        std::size_t receipts;  // times the receipt's heading reached the paper
+        bool barcode;
+        bool cut;
+    };
+    const Case cases[] = {
+        // Each Retry throws the pass away and prints it again, the date line included.
+        {L"PrintBarCode 2", {IDRETRY, IDRETRY}, 1, true, true},
+        // Ignore keeps what the pass collected; the refused barcode is missing.
+        {L"PrintBarCode 1", {IDIGNORE}, 1, false, true},
+        // Abort throws everything away: nothing is printed, not even the cut.
+        {L"PrintBarCode 1", {IDABORT}, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SetEnvironmentVariableW(L"ZV_STANDIN_REFUSE", c.refusals);
+        Sotest program;
+        SetEnvironmentVariableW(L"ZV_STANDIN_REFUSE", nullptr);
+        ASSERT_NE(program.Main(), nullptr);
+        ASSERT_TRUE(program.OpenPrinter(L"SoNet"));
+        vprinter::Control("clear");
+        HWND box = program.PrintReceipt();
+        for (int answer : c.answers) {
+            ASSERT_NE(box, nullptr) << c.refusals << " " << answer << ": " << program.Output();
+            EXPECT_EQ(driver::TextOf(GetDlgItem(box, 0xFFFF)), L"Fails to output to a printer.\n\nRetry?");
+            EXPECT_EQ(driver::TextOf(box), L"Info");
+            driver::PostClick(box, answer);
+            Eventually([&] { return !IsWindow(box); });
+            box = driver::WaitForMessageBox(program.Id(), 1000);
+        }
+        EXPECT_EQ(box, nullptr) << c.refusals;
+        EXPECT_TRUE(Eventually([&] { return !program.Output().empty(); }, 30000)) << c.refusals;
+        // (Ignore and Abort end with it too: the page reports the call that ends the transaction.)
+        EXPECT_EQ(program.Output(), L"Print Receipt:Success") << c.refusals;
+        EXPECT_EQ(TimesReceived("Receipt"), c.receipts) << c.refusals;
+        EXPECT_EQ(Received("123456789012"), c.barcode) << c.refusals;
+        EXPECT_EQ(Received("\x1Bi"), c.cut) << c.refusals;
+    }
+}
+
 // Open with no LDN chosen asks for one, in the system's language (the
 // sotest_dialogs_zh run is a Simplified Chinese system, by LANG).
 TEST_F(SotestDialogs, OpenWithNoDeviceSelectedAsksForOne) {
