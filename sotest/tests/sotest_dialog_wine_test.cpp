@@ -353,7 +353,7 @@ TEST_F(SotestDialogs, RefusedSampleReceiptAsksAbortRetryIgnore) {
             EXPECT_EQ(driver::TextOf(box), L"Info");
             driver::PostClick(box, answer);
             Eventually([&] { return !IsWindow(box); });
-            box = driver::WaitForMessageBox(program.Id(), 1000);
+            box = program.ReceiptGoesOn();
         }
         EXPECT_EQ(box, nullptr) << c.refusals;
         EXPECT_TRUE(Eventually([&] { return !program.Output().empty(); }, 30000)) << c.refusals;

@@ -39,6 +39,11 @@ public:
     HWND PrintReceipt(DWORD timeoutMs = 60000) {
         Type(PrinterPage(), IDC_PRN_OUTPUT, L"");
         PostClick(PrinterPage(), IDC_PRN_PRINT_RECEIPT);
+        return ReceiptGoesOn(timeoutMs);
+    }
+    // After Print Receipt or an answer to its box: the next box, or nullptr
+    // once the outcome shows.
+    HWND ReceiptGoesOn(DWORD timeoutMs = 60000) {
         HWND box = nullptr;
         Eventually([&] {
             box = WaitForMessageBox(Id(), 0);
