@@ -107,15 +107,16 @@ wine_ctest() {
 }
 
 # Builds only what the demo runs (the virtual printer; svcobj.dll, the
-# stand-in Control Objects and demo_pos.exe for x64); the demo makes its own
-# Wine prefix, build/demo/wineprefix.
+# stand-in Control Objects, cfgtool.exe, sotest.exe, demo_pos.exe and
+# demo_dialogs.exe for x64); the demo makes its own Wine prefix,
+# build/demo/wineprefix, and its own Xvfb display.
 demo() {
   setup
   log "building the virtual printer and the Windows x64 programs the demo runs"
   configure_native
   cmake --build "$BUILD/native" -j "$JOBS" --target vprinter
   configure_x64
-  cmake --build "$BUILD/x64" -j "$JOBS" --target demo_pos
+  cmake --build "$BUILD/x64" -j "$JOBS" --target demo_pos demo_dialogs
   "$ROOT/tools/demo.sh" "$ROOT" "$BUILD"
 }
 

@@ -1,71 +1,119 @@
 #!/usr/bin/env bash
-# The main job: a point-of-sale program under Wine prints a receipt and opens
-# the cash drawer through the OPOS Control Objects and our service objects,
-# on the virtual printer, which draws the paper.
+# The main job: an installer configures the printer and its cash drawer with
+# cfgtool and prints sotest's sample receipt, both driven through their
+# dialogs; then a point-of-sale program prints a receipt and opens the cash
+# drawer through the OPOS Control Objects and our service objects. All under
+# Wine, on the virtual printer, which draws the paper.
 # usage: tools/demo.sh ROOT BUILD_DIR   (./run.sh demo builds first, then calls it)
 set -euo pipefail
 ROOT="$1"; BUILD="$2"
 OUT="$BUILD/demo"
+SHOTS="$OUT/screenshots"
 ADDR=127.0.0.200
 PRINTER_LDN=DemoPrinter
 DRAWER_LDN=DemoDrawer
 VPRINTER="$BUILD/native/tools/vprinter/vprinter"
-BIN="$BUILD/x64/bin"
-# The demo's own prefix: the tests' prefix (build/x64/wineprefix) is never touched.
+# The demo's own prefix: the tests' prefixes are never touched.
 export WINEPREFIX="$OUT/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export PATH="/usr/lib/wine:$PATH"
 LOG="$WINEPREFIX/drive_c/TALVERO_Opos_Driver.log"
-STARTED=$(date +%s%N)
 step() { printf '\033[1m== %s\033[0m\n' "$*"; }
-elapsed() { local ds=$(( ($(date +%s%N) - STARTED) / 100000000 )); echo "$((ds / 10)).$((ds % 10))"; }
 
-mkdir -p "$OUT"
-rm -f "$OUT/receipt.bin" "$OUT/receipt.png" "$OUT/receipt.txt" "$OUT/demo_pos.out" "$OUT/vprinter.out"
+if [ "${3:-}" != --on-display ]; then
+  STARTED=$(date +%s%N)
+  elapsed() { local ds=$(( ($(date +%s%N) - STARTED) / 100000000 )); echo "$((ds / 10)).$((ds % 10))"; }
+  mkdir -p "$OUT" "$SHOTS"
+  rm -f "$OUT"/receipt.* "$OUT"/sample_receipt.* "$OUT/demo_pos.out" "$OUT/vprinter.out" "$SHOTS"/*.png
+  # The dialog programs need a screen: a private Xvfb display (:71..:79) and
+  # the prefix set up for it (made on the first run, which takes longer).
+  step "a private X display for the dialog programs and the demo's Wine prefix $WINEPREFIX"
+  STATUS=0
+  ZV_DISPLAYS="71 72 73 74 75 76 77 78 79" "$ROOT/cfgtool/tests/with-dialog-display.sh" "$WINEPREFIX" 96 "$SHOTS" \
+    "$0" "$ROOT" "$BUILD" --on-display || STATUS=$?
 
+  for bin in sample_receipt receipt; do
+    [ -s "$OUT/$bin.bin" ] && "$VPRINTER" --decode "$OUT/$bin.bin" >"$OUT/$bin.txt" 2>&1 || true
+  done
+  BYTES=$(stat -c %s "$OUT/receipt.bin" 2>/dev/null || echo 0)
+  if [ -s "$OUT/receipt.png" ] && command -v zbarimg >/dev/null; then
+    step "what a barcode scanner reads on demo_pos.exe's receipt (zbarimg)"
+    zbarimg -q -Supca.enable "$OUT/receipt.png" 2>/dev/null | sed 's/^/   /' || echo "   (nothing)"
+  fi
+  RESULT=$(tr -d '\r' <"$OUT/demo_pos.out" 2>/dev/null | sed -n 's/^RESULT //p')
+  drawn() { [ -s "$1" ] || echo ' (not drawn)'; }
+  step "where things are"
+  echo "   cfgtool and sotest, as the demo left them: $SHOTS/"
+  for shot in "$SHOTS"/*.png; do [ -e "$shot" ] && echo "      $(basename "$shot")"; done
+  echo "   sotest's sample receipt: $OUT/sample_receipt.png$(drawn "$OUT/sample_receipt.png")"
+  echo "   demo_pos.exe's receipt:  $OUT/receipt.png$(drawn "$OUT/receipt.png")"
+  echo "   raw streams:             $OUT/sample_receipt.bin, $OUT/receipt.bin"
+  echo "   decoded streams:         $OUT/sample_receipt.txt, $OUT/receipt.txt"
+  echo "   program output:          $OUT/demo_pos.out"
+  echo "   driver log:              $LOG"
+  echo "   logo bitmap:             $OUT/logo.bmp"
+  STATUS_TEXT="ok"
+  [ "$STATUS" -eq 0 ] || STATUS_TEXT="failed (exit status $STATUS)"
+  step "summary: $BYTES bytes sent to the printer by demo_pos.exe, $(elapsed) s after the build; demo_pos.exe: ${RESULT:-no result}; $STATUS_TEXT"
+  exit "$STATUS"
+fi
+
+# On the display, in the prepared prefix (with-dialog-display.sh runs this).
+export ZV_SHOTS="$SHOTS"
+BIN="$BUILD/x64/bin"
+DIST="$BUILD/x64/dist"
 VP="" WATCH=""
 cleanup() {
   [ -n "$WATCH" ] && kill "$WATCH" 2>/dev/null
   [ -n "$VP" ] && kill "$VP" 2>/dev/null && wait "$VP" 2>/dev/null
-  wineserver -k >/dev/null 2>&1 || true
+  return 0
 }
 trap cleanup EXIT
-
-if [ ! -f "$WINEPREFIX/.zv-ready" ]; then
-  step "creating the demo Wine prefix $WINEPREFIX"
-  rm -rf "$WINEPREFIX"
-  wine64 wineboot -i </dev/null >/dev/null 2>&1 || true
-  # No display here: Wine's null driver still runs hidden windows and timers.
-  wine64 reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
-  wineserver -w || true
-  touch "$WINEPREFIX/.zv-ready"
-fi
-# One server for the whole run; Wine's helper processes get no stdio of ours.
-wineserver -p </dev/null >/dev/null 2>&1 || true
-wine64 wineboot </dev/null >/dev/null 2>&1 || true
 
 step "installing into C:\\ZVDemo and registering svcobj.dll and the OPOS Control Objects (regsvr32)"
 INSTALL="$WINEPREFIX/drive_c/ZVDemo"
 mkdir -p "$INSTALL"
-cp "$BIN/svcobj.dll" "$BIN/standin_co.dll" "$BIN/demo_pos.exe" "$INSTALL/"
+cp "$BIN/svcobj.dll" "$BIN/standin_co.dll" "$BIN/demo_pos.exe" "$BIN/demo_dialogs.exe" \
+   "$DIST/cfgtool.exe" "$DIST/sotest.exe" "$INSTALL/"
 for dll in svcobj.dll standin_co.dll; do
   wine64 regsvr32 /s "C:\\ZVDemo\\$dll" </dev/null >/dev/null 2>&1 ||
     { echo "regsvr32 $dll failed" >&2; exit 1; }
 done
 echo "   TALVERO.Opos.Printer, TALVERO.OPOS.CashDrawer (svcobj.dll); OPOS.POSPrinter, OPOS.CashDrawer (standin_co.dll)"
 
-step "device entries: POSPrinter\\$PRINTER_LDN (ENet $ADDR) and CashDrawer\\$DRAWER_LDN (uses $PRINTER_LDN)"
-"$ROOT/tools/demo_pos/write_ldns.sh" "$PRINTER_LDN" "$DRAWER_LDN" "$ADDR" 4
+# The printer draws the paper of one program when it stops.
+printer_start() { # record, picture
+  "$VPRINTER" --listen "$ADDR:9100" --control "$ADDR:9101" --paper 80 \
+    --record "$1" --png "$2" </dev/null >"$OUT/vprinter.out" 2>&1 &
+  VP=$!
+  for _ in $(seq 200); do grep -q '^READY' "$OUT/vprinter.out" && break; sleep 0.05; done
+  grep -q '^READY' "$OUT/vprinter.out" || { echo "the virtual printer did not start:" >&2; cat "$OUT/vprinter.out" >&2; exit 1; }
+  echo "   $(head -1 "$OUT/vprinter.out")"
+}
+printer_stop() {
+  ( exec 3<>"/dev/tcp/$ADDR/9101" && echo quit >&3 && read -r -t 5 _ <&3 ) 2>/dev/null || kill "$VP" 2>/dev/null || true
+  wait "$VP" 2>/dev/null || true
+  VP=""
+}
+# The person at the keyboard: one of demo_dialogs.exe's steps.
+dialogs() {
+  timeout 100 wine64 'C:\ZVDemo\demo_dialogs.exe' "$1" "$PRINTER_LDN" "$DRAWER_LDN" "$ADDR" </dev/null 2>&1 | tr -d '\r'
+}
+
+step "virtual printer on $ADDR:9100 (control $ADDR:9101)"
+printer_start "$OUT/sample_receipt.bin" "$OUT/sample_receipt.png"
+
+step "cfgtool.exe: POSPrinter\\$PRINTER_LDN (ENet $ADDR) and CashDrawer\\$DRAWER_LDN (uses $PRINTER_LDN), through its dialogs"
+dialogs cfgtool || { echo "cfgtool did not configure the devices" >&2; exit 1; }
 wine64 reg query "HKLM\\SOFTWARE\\OLEforRetail\\ServiceOPOS\\POSPrinter\\$PRINTER_LDN" </dev/null 2>/dev/null |
   tr -d '\r' | sed -n 's/^ \+/   /p'
 rm -f "$LOG"
 
-step "virtual printer on $ADDR:9100 (control $ADDR:9101)"
-"$VPRINTER" --listen "$ADDR:9100" --control "$ADDR:9101" --paper 80 \
-  --record "$OUT/receipt.bin" --png "$OUT/receipt.png" </dev/null >"$OUT/vprinter.out" 2>&1 &
-VP=$!
-for _ in $(seq 200); do grep -q '^READY' "$OUT/vprinter.out" && break; sleep 0.05; done
-grep -q '^READY' "$OUT/vprinter.out" || { echo "the virtual printer did not start:" >&2; cat "$OUT/vprinter.out" >&2; exit 1; }
-echo "   $(head -1 "$OUT/vprinter.out")"
+step "sotest.exe: the sample receipt from its printer page (OPOS.POSPrinter as an ActiveX control)"
+dialogs sotest || { echo "sotest did not print the sample receipt" >&2; exit 1; }
+printer_stop
+
+step "virtual printer again, a fresh paper for demo_pos.exe"
+printer_start "$OUT/receipt.bin" "$OUT/receipt.png"
 
 # The drawer's hardware: the virtual printer has no drawer of its own, so
 # when the drawer kick (ESC p 0, pulses of 50 ms) arrives its sensor is set
@@ -96,27 +144,5 @@ PROGRAM_STATUS=0
 tr -d '\r' <"$OUT/demo_pos.out" | grep -v '^RESULT '
 kill "$WATCH" 2>/dev/null || true
 WATCH=""
-
-# The printer draws the paper when it stops.
-( exec 3<>"/dev/tcp/$ADDR/9101" && echo quit >&3 && read -r -t 5 _ <&3 ) 2>/dev/null || kill "$VP" 2>/dev/null || true
-wait "$VP" 2>/dev/null || true
-VP=""
-"$VPRINTER" --decode "$OUT/receipt.bin" >"$OUT/receipt.txt" 2>&1 || true
-
-BYTES=$(stat -c %s "$OUT/receipt.bin" 2>/dev/null || echo 0)
-if [ -s "$OUT/receipt.png" ] && command -v zbarimg >/dev/null; then
-  step "what a barcode scanner reads on the picture (zbarimg)"
-  zbarimg -q -Supca.enable "$OUT/receipt.png" 2>/dev/null | sed 's/^/   /' || echo "   (nothing)"
-fi
-RESULT=$(tr -d '\r' <"$OUT/demo_pos.out" | sed -n 's/^RESULT //p')
-step "where things are"
-echo "   receipt picture:  $OUT/receipt.png$([ -s "$OUT/receipt.png" ] || echo ' (not drawn)')"
-echo "   raw stream:       $OUT/receipt.bin"
-echo "   decoded stream:   $OUT/receipt.txt"
-echo "   program output:   $OUT/demo_pos.out"
-echo "   driver log:       $LOG"
-echo "   logo bitmap:      $OUT/logo.bmp"
-STATUS_TEXT="ok"
-[ "$PROGRAM_STATUS" -eq 0 ] || STATUS_TEXT="demo_pos.exe exit status $PROGRAM_STATUS"
-step "summary: $BYTES bytes sent to the printer, $(elapsed) s after the build; demo_pos.exe: ${RESULT:-no result}; $STATUS_TEXT"
+printer_stop
 exit "$PROGRAM_STATUS"

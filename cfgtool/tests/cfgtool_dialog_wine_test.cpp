@@ -7,8 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cfgtool/resource.h"
-#include "tests/support/dialog_driver.h"
+#include "cfgtool/tests/cfgtool_program.h"
 // The stand-in Control Objects' class and interface ids are defined here.
 #include <cguid.h>
 #include <initguid.h>
@@ -92,37 +91,15 @@ std::wstring ProgramPath() {
     return path + L"\\..\\dist\\cfgtool.exe";
 }
 
-// The running cfgtool and the steps an installer takes in it.
-class Cfgtool : public driver::Program {
+class Cfgtool : public driver::Cfgtool {
 public:
-    explicit Cfgtool(const std::wstring& arguments = L"") : Program(ProgramPath(), L"cfgtool v1.0.0", arguments) {}
-    HWND Tab() { return GetDlgItem(Main(), IDC_TAB); }
-    HWND PrinterPage() { return GetDlgItem(Tab(), IDD_PRINTER_PAGE); }
-    HWND DrawerPage() { return GetDlgItem(Tab(), IDD_DRAWER_PAGE); }
-    void ShowTab(int index) { SendMessageW(Tab(), TCM_SETCURFOCUS, index, 0); }
-    std::optional<driver::Box> Box() { return NextBox(); }
-    // Port Configure for the interface chosen on the printer page: the dialog it opens.
-    HWND OpenPortDialog(const wchar_t* interfaceText, const wchar_t* title) {
-        HWND page = PrinterPage();
-        if (!driver::Select(page, IDC_PRN_INTERFACE, interfaceText)) return nullptr;
-        driver::PostClick(page, IDC_PRN_PORT_CONFIGURE);
-        return Dialog(title);
-    }
-    void Shot(HWND window, const std::wstring& name) { driver::Shot(window, name); }
+    explicit Cfgtool(const std::wstring& arguments = L"") : driver::Cfgtool(ProgramPath(), arguments) {}
 };
 
 // The virtual printer's address typed into the Ethernet dialog.
-void EnterPrinterAddress(HWND ethernet) {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    std::sscanf(vprinter::Address().c_str(), "%u.%u.%u.%u", &a, &b, &c, &d);
-    SendMessageW(GetDlgItem(ethernet, IDC_ETH_ADDRESS), IPM_SETADDRESS, 0, MAKEIPADDRESS(a, b, c, d));
-}
+void EnterPrinterAddress(HWND ethernet) { driver::EnterAddress(ethernet, vprinter::Address()); }
 
-// New + select: the printer page's first steps for an LDN.
-void NewPrinter(HWND page, const std::wstring& ldn) {
-    driver::Type(page, IDC_PRN_LDN, ldn);
-    driver::Click(page, IDC_PRN_NEW);
-}
+using driver::NewPrinter;
 
 class CfgtoolDialogs : public ::testing::Test {
 protected:

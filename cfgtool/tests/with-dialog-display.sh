@@ -7,6 +7,7 @@
 # streams it leaves as .escpos files become pictures of the paper (with the
 # virtual printer ZV_VPRINTER_BIN). Xvfb and the
 # prefix's wineserver are always stopped; exits with COMMAND's status.
+# The demo (tools/demo.sh) runs its Windows part on it as well.
 set -u
 if [ $# -lt 4 ]; then
   echo "usage: $0 PREFIX DPI SHOTS COMMAND..." >&2

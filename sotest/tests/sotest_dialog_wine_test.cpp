@@ -6,13 +6,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "sotest/resource.h"
 #include "svcobj/com/tests/com_test_support.h"
-#include "tests/support/dialog_driver.h"
+#include "sotest/tests/sotest_program.h"
 #include "tests/support/vprinter_control.h"
 
 namespace {
@@ -41,43 +39,46 @@ void WriteEntry(const std::wstring& path, std::initializer_list<std::pair<const 
 
 std::wstring ProgramPath() { return comtest::ProgramDir() + L"..\\dist\\sotest.exe"; }
 
-// Waits (generously) for a condition the program's timer or an event brings.
-bool Eventually(const std::function<bool()>& condition, DWORD timeoutMs = 10000) {
-    for (DWORD waited = 0; waited <= timeoutMs; waited += 50) {
-        if (condition()) return true;
-        Sleep(50);
-    }
-    return false;
+using driver::Checked;
+using driver::Enabled;
+using driver::Eventually;
+
+class Sotest : public driver::Sotest {
+public:
+    Sotest() : driver::Sotest(ProgramPath()) {}
+};
+
+// A 16x16 1-bit picture with a black square.
+std::string SquareBmp() {
+    std::string bmp(62 + 16 * 4, '\0');
+    auto put32 = [&](std::size_t at, unsigned v) {
+        for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, static_cast<unsigned>(bmp.size()));
+    put32(10, 62);
+    put32(14, 40);
+    put32(18, 16);
+    put32(22, 16);
+    bmp[26] = 1;
+    bmp[28] = 1;
+    put32(46, 2);
+    put32(58, 0x00FFFFFF);  // colour 1 white, colour 0 black
+    for (int row = 0; row < 16; ++row)
+        bmp[62 + row * 4] = bmp[62 + row * 4 + 1] = static_cast<char>((row >= 4 && row < 12) ? 0xF0 : 0xFF);
+    return bmp;
 }
 
-bool Enabled(HWND page, int id) { return IsWindowEnabled(GetDlgItem(page, id)) != FALSE; }
-bool Checked(HWND page, int id) { return SendMessageW(GetDlgItem(page, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
-
-class Sotest : public driver::Program {
-public:
-    Sotest() : Program(ProgramPath(), L"sotest V1.0.0") {}
-    HWND Tab() { return GetDlgItem(Main(), IDC_TAB); }
-    HWND PrinterPage() { return GetDlgItem(Tab(), IDD_PRINTER_PAGE); }
-    HWND DrawerPage() { return GetDlgItem(Tab(), IDD_DRAWER_PAGE); }
-    void ShowTab(int index) { SendMessageW(Tab(), TCM_SETCURFOCUS, index, 0); }
-    std::wstring Output() { return driver::Text(PrinterPage(), IDC_PRN_OUTPUT); }
-    // A click whose handler reports in the output box.
-    std::wstring Run(int id) {
-        driver::Type(PrinterPage(), IDC_PRN_OUTPUT, L"");
-        driver::Click(PrinterPage(), id);
-        return Output();
+// A file beside the test program; its path.
+std::wstring WriteTestFile(const std::wstring& name, const std::string& bytes) {
+    const std::wstring path = comtest::ProgramDir() + name;
+    if (FILE* out = _wfopen(path.c_str(), L"wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
     }
-
-    // Open, Claim and DeviceEnable through the page, then the timer's enabling.
-    bool OpenPrinter(const std::wstring& ldn) {
-        HWND page = PrinterPage();
-        if (!driver::Select(page, IDC_PRN_LDN, ldn)) return false;
-        if (Run(IDC_PRN_OPEN) != L"OPen:Success") return false;
-        if (Run(IDC_PRN_CLAIM) != L"Claim:Success") return false;
-        if (Run(IDC_PRN_DEVICE_ENABLE) != L"Device Enable:Success") return false;
-        return Eventually([&] { return Enabled(page, IDC_PRN_PRINT_NORMAL); });
-    }
-};
+    return path;
+}
 
 class SotestDialogs : public ::testing::Test {
 protected:
@@ -288,11 +289,9 @@ TEST_F(SotestDialogs, StatusEventsCheckTheBoxesWhichOnlyDisplay) {
 TEST_F(SotestDialogs, SampleReceiptIsPrintedInOneTransaction) {
     Sotest program;
     ASSERT_NE(program.Main(), nullptr);
-    HWND page = program.PrinterPage();
     ASSERT_TRUE(program.OpenPrinter(L"SoNet"));
     vprinter::Control("clear");
-    driver::PostClick(page, IDC_PRN_PRINT_RECEIPT);
-    ASSERT_TRUE(Eventually([&] { return !program.Output().empty(); }, 30000)) << "no outcome";
+    EXPECT_EQ(program.PrintReceipt(), nullptr);
     EXPECT_EQ(program.Output(), L"Print Receipt:Success");
     const std::string hex = vprinter::Bytes();
     EXPECT_NE(hex.find(Hex("Receipt")), std::string::npos);
@@ -307,6 +306,92 @@ TEST_F(SotestDialogs, SampleReceiptIsPrintedInOneTransaction) {
             std::fwrite(bytes.data(), 1, bytes.size(), file);
             std::fclose(file);
         }
+    }
+}
+
+// How often a text reached the printer.
+std::size_t TimesReceived(const std::string& bytes) {
+    const std::string hex = vprinter::Bytes();
+    const std::string wanted = Hex(bytes);
+    std::size_t times = 0;
+    for (std::size_t at = hex.find(wanted); at != std::string::npos; at = hex.find(wanted, at + wanted.size()))
+        if (at % 2 == 0) ++times;
+    return times;
+}
+
+// When the receipt's barcode is refused the page asks Abort, Retry or
+// Ignore. Our service only collects the barcode inside the receipt's
+// transaction, so no printer fault reaches that call: the stand-in Control
+// Object plays a service that refuses it (offline) as often as asked.
+TEST_F(SotestDialogs, RefusedSampleReceiptAsksAbortRetryIgnore) {
+    struct Case {
+        const wchar_t* refusals;
+        std::vector<int> answers;
+        std::size_t receipts;  // times the receipt's heading reached the paper
+        bool barcode;
+        bool cut;
+    };
+    const Case cases[] = {
+        // Each Retry throws the pass away and prints it again, the date line included.
+        {L"PrintBarCode 2", {IDRETRY, IDRETRY}, 1, true, true},
+        // Ignore keeps what the pass collected; the refused barcode is missing.
+        {L"PrintBarCode 1", {IDIGNORE}, 1, false, true},
+        // Abort throws everything away: nothing is printed, not even the cut.
+        {L"PrintBarCode 1", {IDABORT}, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SetEnvironmentVariableW(L"ZV_STANDIN_REFUSE", c.refusals);
+        Sotest program;
+        SetEnvironmentVariableW(L"ZV_STANDIN_REFUSE", nullptr);
+        ASSERT_NE(program.Main(), nullptr);
+        ASSERT_TRUE(program.OpenPrinter(L"SoNet"));
+        vprinter::Control("clear");
+        HWND box = program.PrintReceipt();
+        for (int answer : c.answers) {
+            ASSERT_NE(box, nullptr) << c.refusals << " " << answer << ": " << program.Output();
+            EXPECT_EQ(driver::TextOf(GetDlgItem(box, 0xFFFF)), L"Fails to output to a printer.\n\nRetry?");
+            EXPECT_EQ(driver::TextOf(box), L"Info");
+            driver::PostClick(box, answer);
+            Eventually([&] { return !IsWindow(box); });
+            box = program.ReceiptGoesOn();
+        }
+        EXPECT_EQ(box, nullptr) << c.refusals;
+        EXPECT_TRUE(Eventually([&] { return !program.Output().empty(); }, 30000)) << c.refusals;
+        // (Ignore and Abort end with it too: the page reports the call that ends the transaction.)
+        EXPECT_EQ(program.Output(), L"Print Receipt:Success") << c.refusals;
+        EXPECT_EQ(TimesReceived("Receipt"), c.receipts) << c.refusals;
+        EXPECT_EQ(Received("123456789012"), c.barcode) << c.refusals;
+        EXPECT_EQ(Received("\x1Bi"), c.cut) << c.refusals;
+    }
+}
+
+// Open with no LDN chosen asks for one, in the system's language (the
+// sotest_dialogs_zh run is a Simplified Chinese system, by LANG).
+TEST_F(SotestDialogs, OpenWithNoDeviceSelectedAsksForOne) {
+    const char* lang = std::getenv("LANG");
+    const bool chinese = lang != nullptr && std::string(lang).rfind("zh_CN", 0) == 0;
+    Sotest program;
+    ASSERT_NE(program.Main(), nullptr);
+    struct Case {
+        int tab;
+        int ldn;
+        int open;
+        const wchar_t* english;
+        const wchar_t* chinese;
+    };
+    const Case cases[] = {
+        {0, IDC_PRN_LDN, IDC_PRN_OPEN, L"Please Select Printer!", L"请选择打印机"},
+        {1, IDC_DRW_LDN, IDC_DRW_OPEN, L"Please Select Cash Drawer!", L"请选择钱箱"},
+    };
+    for (const Case& c : cases) {
+        program.ShowTab(c.tab);
+        HWND page = c.tab == 0 ? program.PrinterPage() : program.DrawerPage();
+        SendMessageW(GetDlgItem(page, c.ldn), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+        auto box = program.Press(page, c.open);
+        ASSERT_TRUE(box) << c.english;
+        EXPECT_EQ(box->text, chinese ? c.chinese : c.english);
+        EXPECT_EQ(box->caption, L"sotest");
+        EXPECT_TRUE(Enabled(page, c.open)) << c.english;
     }
 }
 
@@ -394,28 +479,7 @@ TEST_F(SotestDialogs, PropertyDialogsReadAndWriteTheControl) {
 }
 
 TEST_F(SotestDialogs, BitmapDialogStoresPrintsAndSendsABmpFile) {
-    // A 16x16 1-bit picture with a black square.
-    const std::wstring file = comtest::ProgramDir() + L"sotest_square.bmp";
-    {
-        std::vector<unsigned char> bmp(62 + 16 * 4, 0);
-        auto put32 = [&](std::size_t at, unsigned v) { for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<unsigned char>(v >> (8 * i)); };
-        bmp[0] = 'B';
-        bmp[1] = 'M';
-        put32(2, static_cast<unsigned>(bmp.size()));
-        put32(10, 62);
-        put32(14, 40);
-        put32(18, 16);
-        put32(22, 16);
-        bmp[26] = 1;
-        bmp[28] = 1;
-        put32(46, 2);
-        put32(58, 0x00FFFFFF);  // colour 1 white, colour 0 black
-        for (int row = 0; row < 16; ++row) bmp[62 + row * 4] = bmp[62 + row * 4 + 1] = (row >= 4 && row < 12) ? 0xF0 : 0xFF;
-        FILE* out = _wfopen(file.c_str(), L"wb");
-        ASSERT_NE(out, nullptr);
-        std::fwrite(bmp.data(), 1, bmp.size(), out);
-        std::fclose(out);
-    }
+    const std::wstring file = WriteTestFile(L"sotest_square.bmp", SquareBmp());
     Sotest program;
     ASSERT_NE(program.Main(), nullptr);
     HWND page = program.PrinterPage();
@@ -449,6 +513,38 @@ TEST_F(SotestDialogs, BitmapDialogStoresPrintsAndSendsABmpFile) {
         EXPECT_TRUE(Eventually([] { return vprinter::Bytes().size() > 2 * 40; })) << button;
     }
     PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+// Print Memery Bitmap sends the file as nibble text; BinaryConversion is
+// none again afterwards, whether the picture printed or was refused, so the
+// page's next text prints as typed.
+TEST_F(SotestDialogs, BinaryConversionIsNoneAgainAfterPrintMemoryBitmap) {
+    const std::wstring square = WriteTestFile(L"sotest_square.bmp", SquareBmp());
+    const std::wstring broken = WriteTestFile(L"sotest_broken.bmp", "BM not a picture");
+    Sotest program;
+    ASSERT_NE(program.Main(), nullptr);
+    HWND page = program.PrinterPage();
+    ASSERT_TRUE(program.OpenPrinter(L"SoNet"));
+    for (const std::wstring& file : {square, broken}) {
+        const bool refused = file == broken;
+        driver::PostClick(page, IDC_PRN_BITMAP_PROCESS);
+        HWND dialog = program.Dialog(L"Bitmap Process");
+        ASSERT_NE(dialog, nullptr);
+        driver::Type(dialog, IDC_BMP_FILE_NAME, file);
+        driver::PostClick(dialog, IDC_BMP_PRINT_MEMORY_BITMAP);
+        const auto box = program.NextBox(refused ? 10000 : 1500);
+        EXPECT_EQ(box.has_value(), refused) << (box ? box->text : L"no box");
+        if (refused && box) {
+            EXPECT_EQ(box->text.rfind(L"Cannot use a POS Printer\nResultCode = ", 0), 0u) << box->text;
+        }
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        ASSERT_TRUE(Eventually([&] { return !IsWindow(dialog); }));
+
+        vprinter::Control("clear");
+        driver::Type(page, IDC_PRN_TEXT, L"abc");
+        EXPECT_EQ(program.Run(IDC_PRN_PRINT_NORMAL), L"PrintZevere:Success");
+        EXPECT_TRUE(Received("abc\n")) << (refused ? "after a refused picture" : "after a printed picture");
+    }
 }
 
 TEST_F(SotestDialogs, Screenshots) {

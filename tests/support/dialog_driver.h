@@ -8,6 +8,7 @@
 #include <commctrl.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -154,6 +155,18 @@ inline std::wstring Selected(HWND dialog, int id) {
     item.resize(static_cast<std::size_t>(length));
     return item;
 }
+
+// Waits (generously) for a condition a program's timer or an event brings.
+inline bool Eventually(const std::function<bool()>& condition, DWORD timeoutMs = 10000) {
+    for (DWORD waited = 0; waited <= timeoutMs; waited += 50) {
+        if (condition()) return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+inline bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
+inline bool Checked(HWND dialog, int id) { return SendMessageW(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 // The window's picture as it is on the screen, as a 24-bit BMP file.
 inline bool SaveScreenshot(HWND window, const std::wstring& path) {

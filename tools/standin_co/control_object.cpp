@@ -1,6 +1,7 @@
 #include "control_object.h"
 
 #include <cstring>
+#include <cwchar>
 #include <mutex>
 
 #include "svcobj/com/com_object.h"
@@ -12,6 +13,7 @@ constexpr long OPOS_SUCCESS = 0;
 constexpr long OPOS_E_CLOSED = 101;
 constexpr long OPOS_E_NOSERVICE = 104;
 constexpr long OPOS_E_ILLEGAL = 106;
+constexpr long OPOS_E_OFFLINE = 108;
 constexpr long OPOS_E_NOEXIST = 109;
 constexpr long OPOS_S_CLOSED = 1;
 // OpenResult values of the standard.
@@ -139,6 +141,17 @@ void UnregisterWindowClass(HINSTANCE module) { UnregisterClassW(kWindowClass, mo
 
 ControlObject::ControlObject(const ControlClass& cls) : m_class(cls), m_thread(GetCurrentThreadId()) {
     zvcom::ModuleLock();
+    wchar_t refuse[128] = L"";
+    if (GetEnvironmentVariableW(L"ZV_STANDIN_REFUSE", refuse, 128) > 0) {
+        wchar_t name[64] = L"";
+        if (swscanf(refuse, L"%63ls %ld", name, &m_refuseCount) == 2) m_refuseName = name;
+    }
+}
+
+bool ControlObject::Refused(int soMethod) {
+    if (m_refuseCount <= 0 || m_refuseName != m_class.soNames[soMethod].name) return false;
+    --m_refuseCount;
+    return true;
 }
 
 ControlObject::~ControlObject() {
@@ -247,7 +260,10 @@ HRESULT ControlObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARA
         const HRESULT hr = ConvertArguments(member->args, params, args, argErr);
         if (FAILED(hr)) return hr;
         long rc = OPOS_E_CLOSED;
-        if (m_service != nullptr) {
+        if (m_service != nullptr && Refused(member->soMethod)) {
+            rc = m_refused = OPOS_E_OFFLINE;
+        } else if (m_service != nullptr) {
+            m_refused = 0;
             const DISPID target = m_serviceIds[member->soMethod];
             rc = target == DISPID_UNKNOWN ? OPOS_E_NOSERVICE : CallService(target, args.data(), args.size());
         }
@@ -267,7 +283,8 @@ HRESULT ControlObject::InvokeProperty(const Member& member, WORD flags, DISPPARA
         VariantInit(result);
         switch (member.route) {
         case Route::ResultCode:
-            SetLong(result, m_service != nullptr ? GetServiceNumber(PIDX_ResultCode) : OPOS_E_CLOSED);
+            if (m_service != nullptr && m_refused != 0) SetLong(result, m_refused);
+            else SetLong(result, m_service != nullptr ? GetServiceNumber(PIDX_ResultCode) : OPOS_E_CLOSED);
             return S_OK;
         case Route::State:
             SetLong(result, m_service != nullptr ? GetServiceNumber(PIDX_State) : OPOS_S_CLOSED);

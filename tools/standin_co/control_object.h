@@ -151,6 +151,13 @@ private:
     IDispatch* m_service = nullptr;
     std::vector<DISPID> m_serviceIds;  // the SO name list, DISPID_UNKNOWN where missing
     long m_openResult = 0;
+    // Tests play a service that refuses (ZV_STANDIN_REFUSE="SOMethodName N"):
+    // the next N calls of that SO method answer OPOS_E_OFFLINE without
+    // reaching it, and ResultCode reads so until the next call that does.
+    bool Refused(int soMethod);
+    std::wstring m_refuseName;
+    long m_refuseCount = 0;
+    long m_refused = 0;
 };
 
 }  // namespace standin
