@@ -365,6 +365,28 @@ TEST_F(SotestDialogs, RefusedSampleReceiptAsksAbortRetryIgnore) {
     }
 }
 
+// The wait for the printer to go idle after the receipt is bounded: a
+// printer that stays busy ends the receipt with a warning instead of a
+// frozen program, and the transaction is still ended.
+TEST_F(SotestDialogs, SampleReceiptEndsWithAWarningWhenThePrinterStaysBusy) {
+    SetEnvironmentVariableW(L"ZV_STANDIN_STATE", L"3");  // OPOS_S_BUSY
+    Sotest program;
+    SetEnvironmentVariableW(L"ZV_STANDIN_STATE", nullptr);
+    ASSERT_NE(program.Main(), nullptr);
+    ASSERT_TRUE(program.OpenPrinter(L"SoNet"));
+    vprinter::Control("clear");
+    HWND box = program.PrintReceipt(120000);
+    ASSERT_NE(box, nullptr) << program.Output();
+    EXPECT_EQ(driver::TextOf(GetDlgItem(box, 0xFFFF)), L"The printer stayed busy: the receipt may not be complete.");
+    EXPECT_EQ(driver::TextOf(box), L"Info");
+    driver::PostClick(box, IDOK);
+    Eventually([&] { return !IsWindow(box); });
+    EXPECT_EQ(program.ReceiptGoesOn(), nullptr);
+    EXPECT_EQ(program.Output(), L"Print Receipt:Success");
+    EXPECT_EQ(TimesReceived("Receipt"), 1u);
+    EXPECT_TRUE(Received("\x1Bi"));
+}
+
 // Open with no LDN chosen asks for one, in the system's language (the
 // sotest_dialogs_zh run is a Simplified Chinese system, by LANG).
 TEST_F(SotestDialogs, OpenWithNoDeviceSelectedAsksForOne) {

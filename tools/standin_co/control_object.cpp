@@ -146,6 +146,8 @@ ControlObject::ControlObject(const ControlClass& cls) : m_class(cls), m_thread(G
         wchar_t name[64] = L"";
         if (swscanf(refuse, L"%63ls %ld", name, &m_refuseCount) == 2) m_refuseName = name;
     }
+    wchar_t state[16] = L"";
+    if (GetEnvironmentVariableW(L"ZV_STANDIN_STATE", state, 16) > 0) m_stuckState = wcstol(state, nullptr, 10);
 }
 
 bool ControlObject::Refused(int soMethod) {
@@ -287,7 +289,8 @@ HRESULT ControlObject::InvokeProperty(const Member& member, WORD flags, DISPPARA
             else SetLong(result, m_service != nullptr ? GetServiceNumber(PIDX_ResultCode) : OPOS_E_CLOSED);
             return S_OK;
         case Route::State:
-            SetLong(result, m_service != nullptr ? GetServiceNumber(PIDX_State) : OPOS_S_CLOSED);
+            if (m_service == nullptr) SetLong(result, OPOS_S_CLOSED);
+            else SetLong(result, m_stuckState != 0 ? m_stuckState : GetServiceNumber(PIDX_State));
             return S_OK;
         case Route::CoVersion:
             SetLong(result, kControlObjectVersion);

@@ -158,6 +158,9 @@ private:
     std::wstring m_refuseName;
     long m_refuseCount = 0;
     long m_refused = 0;
+    // And a service that stays in one state (ZV_STANDIN_STATE=N): State
+    // reads N while open; 0 passes the service's own.
+    long m_stuckState = 0;
 };
 
 }  // namespace standin
