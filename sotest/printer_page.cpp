@@ -273,7 +273,10 @@ void COposPrinterDlg::OnOpen() {
     // whatever the cause; Open's own result carries the reason.
     const long opened = control_.Call(dispid::Open, {Text(ldn)});
     if (opened != OPOS_SUCCESS) {
-        SetItemText(IDC_PRN_OUTPUT, ResultText(opened));
+        // An open result without a text of its own (a service's 403 for a
+        // broken entry, say) is still shown, by number, not as nothing.
+        const std::wstring text = ResultText(opened);
+        SetItemText(IDC_PRN_OUTPUT, !text.empty() ? text : L"ErrorCode(" + std::to_wstring(opened) + L")");
         return;
     }
     SetItemText(IDC_PRN_OUTPUT, L"OPen:Success");

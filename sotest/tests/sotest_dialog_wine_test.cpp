@@ -89,6 +89,9 @@ protected:
         WriteEntry(kOpos + L"POSPrinter\\SoNet", {{nullptr, L"TALVERO.Opos.Printer"}, {L"IOType", L"ENet"},
                                                   {L"Model", L"80"}, {L"EthIPAddr", address},
                                                   {L"PaperType", L"0"}, {L"CodePage", L"0"}});
+        // Ours, but its service cannot open it (no Model).
+        WriteEntry(kOpos + L"POSPrinter\\SoNoModel", {{nullptr, L"TALVERO.Opos.Printer"}, {L"IOType", L"ENet"},
+                                                     {L"EthIPAddr", address}});
         // Listed only when the service object is ours, spelled exactly.
         WriteEntry(kOpos + L"POSPrinter\\SoOtherVendor", {{nullptr, L"Other.Opos.Printer"}});
         WriteEntry(kOpos + L"POSPrinter\\SoCaseDiffers", {{nullptr, L"TALVERO.OPOS.Printer"}});
@@ -112,7 +115,7 @@ TEST_F(SotestDialogs, PageStartsClosedWithOurPrintersOnly) {
     ASSERT_NE(program.Main(), nullptr);
     HWND page = program.PrinterPage();
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(driver::Items(page, IDC_PRN_LDN), std::vector<std::wstring>{L"SoNet"});
+    EXPECT_EQ(driver::Items(page, IDC_PRN_LDN), (std::vector<std::wstring>{L"SoNet", L"SoNoModel"}));
     EXPECT_EQ(driver::Selected(page, IDC_PRN_CODE_PAGE), L"CP437 [U.S.A., Standard Europe]");
     EXPECT_EQ(driver::Items(page, IDC_PRN_CODE_PAGE).size(), 50u);
     EXPECT_EQ(driver::Selected(page, IDC_PRN_SYMBOLOGY), L"UPCA");
@@ -126,6 +129,13 @@ TEST_F(SotestDialogs, PageStartsClosedWithOurPrintersOnly) {
     PostMessageW(GetDlgItem(page, IDC_PRN_OPEN), WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_TRUE(driver::NoMessageBox(program.Id()));
     EXPECT_TRUE(IsWindowVisible(program.Main()));
+
+    // A failed Open shows Open's own result (the service's 403, a broken
+    // entry), not the control's ResultCode 101, and the page stays closed.
+    ASSERT_TRUE(driver::Select(page, IDC_PRN_LDN, L"SoNoModel"));
+    EXPECT_EQ(program.Run(IDC_PRN_OPEN), L"ErrorCode(403)");
+    EXPECT_TRUE(Enabled(page, IDC_PRN_OPEN));
+    EXPECT_FALSE(Enabled(page, IDC_PRN_CLAIM));
 }
 
 TEST_F(SotestDialogs, OpenClaimEnableThenEachPrintButtonReachesThePrinter) {
