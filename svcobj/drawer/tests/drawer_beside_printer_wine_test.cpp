@@ -30,7 +30,7 @@ const wchar_t kPrinter[] = L"ZVBesidePrinter";
 const wchar_t kDrawer[] = L"ZVBesideDrawer";
 
 // Standard Control Object DISPIDs, common to both device classes.
-constexpr DISPID kDeviceEnabled = 17, kClaim = 32, kClose = 35, kOpen = 37;
+constexpr DISPID kDeviceEnabled = 17, kClaim = 32, kClose = 35, kOpen = 37, kRelease = 38;
 constexpr DISPID kStatusUpdateEvent = 5;
 constexpr DISPID kOpenDrawer = 60;
 
@@ -179,6 +179,12 @@ TEST_F(DrawerBesidePrinter, TheDrawerFollowsThePrinterWithoutConnectingOrAskingI
     // The channel connects once per exchange: one per poll, one for the pulse.
     EXPECT_EQ(Connections() - connectionsAtClear, polls + 1);
     EXPECT_EQ(drawer.statusUpdates, (std::vector<long>{1, 0})) << "the pulse alone changes nothing seen";
+
+    // The printer released: the drawer asks the printer itself again.
+    EXPECT_EQ(printer.Method(kRelease), 0);
+    ASSERT_EQ(vprinter::Control("clear"), "OK");
+    EXPECT_TRUE(Pump(3000, [&] { return vprinter::Bytes().find("100401") != std::string::npos; }));
+    EXPECT_EQ(vprinter::Bytes().find("100402"), std::string::npos) << "a poll of the printer's after its release";
 }
 
 }  // namespace

@@ -20,7 +20,6 @@
 
 #include "standin_co_h.h"
 #include "svcobj/com/tests/com_test_support.h"
-#include "svcobj/foundation/comm_arbiter.h"
 #include "tests/support/dispatch_client.h"
 #include "tests/support/vprinter_control.h"
 
@@ -78,8 +77,6 @@ protected:
         ASSERT_EQ(Control("status drawer=0 online=1 cover=0 paper=ok error=0"), "OK");
     }
     void TearDown() override {
-        g_printerStatus.printerEnabled = 0;
-        g_printerStatus.drawerState = 0;
         if (point) {
             point->Unadvise(cookie);
             point->Release();
@@ -214,32 +211,6 @@ TEST_F(DrawerTest, StatusEventsFollowTheKickConnectorWhileTheDrawerPollsByItself
     Pump(1200);
     EXPECT_EQ(Bytes(), "");
     EXPECT_EQ(sink.statusUpdates.size(), 3u);
-}
-
-TEST_F(DrawerTest, BesideAnEnabledPrinterTheDrawerFollowsItsDecodedStateAndNeverQueries) {
-    // What an enabled printer object of this process publishes.
-    g_printerStatus.printerEnabled = 1;
-    g_printerStatus.drawerState = 0;
-    const std::string connectionsBefore = Control("connections");
-    ASSERT_EQ(Control("clear"), "OK");
-    OpenClaimEnable(L"DrawerTestPin2");
-    Pump(700);
-    EXPECT_TRUE(sink.statusUpdates.empty()) << "closed, as the drawer already believed";
-
-    g_printerStatus.drawerState = 1;
-    ASSERT_TRUE(PumpUntil([&] { return sink.statusUpdates.size() >= 1; }, 2000));
-    EXPECT_EQ(Get(kDrawerOpened), 1);
-    g_printerStatus.drawerState = 0;
-    ASSERT_TRUE(PumpUntil([&] { return sink.statusUpdates.size() >= 2; }, 2000));
-    Pump(600);
-    EXPECT_EQ(sink.statusUpdates, (std::vector<long>{1, 0}));
-
-    EXPECT_EQ(Bytes(), "") << "no DLE EOT 1 of its own";
-    EXPECT_EQ(Control("connections"), connectionsBefore) << "the claim did not connect";
-
-    // The printer released: the drawer polls by itself again.
-    g_printerStatus.printerEnabled = 0;
-    ASSERT_TRUE(PumpUntil([&] { return Bytes().find("100401") != std::string::npos; }, 3000));
 }
 
 TEST_F(DrawerTest, AChangeSeenWhileFrozenArrivesOnceWhenTheApplicationThaws) {

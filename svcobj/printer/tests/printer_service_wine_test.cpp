@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "svcobj/com/tests/com_test_support.h"
-#include "svcobj/foundation/comm_arbiter.h"
 #include "svcobj/printer/config_packet.h"
 #include "tests/support/standin_printer.h"
 #include "tests/support/vprinter_control.h"
@@ -112,9 +111,6 @@ TEST_F(PrinterService, AnEthernetPrinterReportsItsStateAndEachChangeOnce) {
         << "a network printer gets time to finish with other applications";
     ASSERT_TRUE(WaitForEvents(app, 2));
     EXPECT_EQ(app.events.statusUpdates, (std::vector<long>{12, 26})) << "cover closed, paper present";
-    EXPECT_EQ(g_printerStatus.drawerState.load(), 1) << "drawer open, for the cash drawer object";
-    EXPECT_EQ(g_printerStatus.printerEnabled.load(), 1);
-    EXPECT_EQ(TheCommArbiter().GetLastStatus().size(), 2u);
 
     // Each change of the printer: exactly one event, however often it is polled.
     struct Change {
@@ -134,7 +130,6 @@ TEST_F(PrinterService, AnEthernetPrinterReportsItsStateAndEachChangeOnce) {
     EXPECT_EQ(app.events.statusUpdates.back(), 26);
     ASSERT_EQ(vprinter::Control("status drawer=0"), "OK");
     Pump(1200);
-    EXPECT_EQ(g_printerStatus.drawerState.load(), 0);
     EXPECT_EQ(app.events.statusUpdates.size(), seen) << "the printer queues no drawer event";
 
     EXPECT_EQ(app.Put(kDeviceEnabled, 0), 0);
@@ -143,7 +138,6 @@ TEST_F(PrinterService, AnEthernetPrinterReportsItsStateAndEachChangeOnce) {
     Pump(1200);
     EXPECT_EQ(app.events.statusUpdates.size(), afterDisable) << "no polling while disabled";
     EXPECT_EQ(app.Method(kRelease), 0);
-    EXPECT_EQ(g_printerStatus.printerEnabled.load(), 0);
     EXPECT_EQ(app.Method(kRelease), 103);
     EXPECT_EQ(app.Method(kClose), 0);
 }
@@ -182,7 +176,6 @@ TEST_F(PrinterService, ASerialPrinterListedOnlyInTheDeviceMapIsClaimedAndPolled)
     EXPECT_EQ(app.Put(kDeviceEnabled, 1), 0);
     ASSERT_TRUE(WaitForEvents(app, 2));
     EXPECT_EQ(app.events.statusUpdates, (std::vector<long>{11, 26})) << "cover open, paper present";
-    EXPECT_EQ(g_printerStatus.drawerState.load(), 0) << "drawer closed";
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(app.Put(kDeviceEnabled, 0), 0);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
