@@ -26,6 +26,7 @@ const char* const kMutexName = "TALVERO_OposPrinter";
 const wchar_t kWindowClass[] = L"ZVPrinterServiceWindow";
 const char* const kNotClaimedWarning = "Warning: Cannot check the device enabled property before it has been claimed.";
 const char* const kInvalidWrite = "Warning: An invalid property number was specified.";
+const char* const kLineCharsList = "71,70,69,68,67,66,65,64,63,62,61,60,59,58,57,56,55";
 
 const LogSource kLog(kSource);
 
@@ -188,10 +189,7 @@ const NumberProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindNumberProperty
         {PIDXPtr_CapRecPageMode, "CapRecPageMode", R::None, nullptr, nullptr, [](P&) -> long { return 1; },
          nullptr},
     };
-    for (const auto& row : kTable) {
-        if (row.index == index) return &row;
-    }
-    return nullptr;
+    return FindPropertyRow(kTable, index);
 }
 
 const char* ZevereCOposPrinter::NumberPropertyName(long index) {
@@ -617,20 +615,9 @@ HRESULT ZevereCOposPrinter::CloseService(long* pRC) {
     });
 }
 
-HRESULT ZevereCOposPrinter::GetOpenResult(long* pRC) {
-    return Call("GetOpenResult", pRC, [&] { return m_openResult; });
-}
-
 HRESULT ZevereCOposPrinter::CheckHealth(long Level, long* pRC) {
     return Call("CheckHealth", pRC, [&]() -> long {
         return RunCheckHealth(Level);
-    });
-}
-
-HRESULT ZevereCOposPrinter::ClearInput(long* pRC) {
-    return Call("ClearInput", pRC, [&]() -> long {
-        PurgeInputEvents();
-        return OPOS_SUCCESS;
     });
 }
 
@@ -639,31 +626,6 @@ HRESULT ZevereCOposPrinter::ClearOutput(long* pRC) {
         // Whatever a transaction, rotation or page mode collected is dropped.
         if (m_pCmd != nullptr) m_pCmd->Clear();
         return OPOS_SUCCESS;
-    });
-}
-
-HRESULT ZevereCOposPrinter::COFreezeEvents(long Freeze, long* pRC) {
-    return Call("COFreezeEvents", pRC, [&]() -> long {
-        return FreezeEventsForControlObject(Freeze);
-    });
-}
-
-HRESULT ZevereCOposPrinter::ResetStatistics(BSTR StatisticsBuffer, long* pRC) {
-    return Call("ResetStatistics", pRC, [&] {
-        return Statistics(StatisticsCall::Reset, AnsiFromBstr(StatisticsBuffer), true, false);
-    });
-}
-
-HRESULT ZevereCOposPrinter::RetrieveStatistics(BSTR* pStatisticsBuffer, long* pRC) {
-    return Call("RetrieveStatistics", pRC, [&] {
-        const std::string text = pStatisticsBuffer != nullptr ? AnsiFromBstr(*pStatisticsBuffer) : std::string();
-        return Statistics(StatisticsCall::Retrieve, text, false, true);
-    });
-}
-
-HRESULT ZevereCOposPrinter::UpdateStatistics(BSTR StatisticsBuffer, long* pRC) {
-    return Call("UpdateStatistics", pRC, [&] {
-        return Statistics(StatisticsCall::Update, AnsiFromBstr(StatisticsBuffer), true, false);
     });
 }
 
@@ -746,34 +708,40 @@ HRESULT ZevereCOposPrinter::SetPropertyNumber(long PropIndex, long Number) {
     });
 }
 
+const StringProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindStringProperty(long index) {
+    using P = ZevereCOposPrinter;
+    static constexpr auto fixed = [](const char* text) { return std::string(text); };
+    static const StringProperty<ZevereCOposPrinter> kTable[] = {
+        {PIDXPtr_CharacterSetList, [](const P&) { return fixed("255,437,850,852,860,863,865,866,936,998,999,1252"); },
+         nullptr},
+        {PIDXPtr_JrnLineCharsList, [](const P&) { return fixed(kLineCharsList); }, nullptr},
+        {PIDXPtr_RecLineCharsList, [](const P&) { return fixed("48,64"); }, nullptr},
+        {PIDXPtr_SlpLineCharsList, [](const P&) { return fixed(kLineCharsList); }, nullptr},
+        {PIDXPtr_ErrorString, [](const P& p) { return p.m_errorString; }, nullptr},
+        {PIDXPtr_RecBarCodeRotationList, [](const P&) { return fixed("0,R90,L90,180"); }, nullptr},
+        {PIDXPtr_SlpBarCodeRotationList, [](const P&) { return std::string(); }, nullptr},
+        {PIDXPtr_RecBitmapRotationList, [](const P&) { return fixed("0,R90,L90,180"); }, nullptr},
+        {PIDXPtr_SlpBitmapRotationList, [](const P&) { return std::string(); }, nullptr},
+        {PIDXPtr_PageModeArea, [](const P& p) { return p.m_pageModeArea; },
+         [](P& p, const std::string& text) { p.m_pageModeArea = text; }},
+        {PIDXPtr_PageModePrintArea, [](const P& p) { return p.m_pageModePrintArea; },
+         [](P& p, const std::string& text) { p.m_pageModePrintArea = text; }},
+    };
+    return FindPropertyRow(kTable, index);
+}
+
 HRESULT ZevereCOposPrinter::GetPropertyString(long PropIndex, BSTR* pString) {
     ResultCode = 0;
     ResultCodeExtended = 0;
     return Call("GetPropertyString", nullptr, [&]() -> long {
         kLog.Data("    | PropIndex: " + NumToString(PropIndex));
         if (pString == nullptr) throw OposError("GetPropertyString NULL pointer");
-        static const char* const kLineCharsList = "71,70,69,68,67,66,65,64,63,62,61,60,59,58,57,56,55";
         long rc = OPOS_SUCCESS;
         std::string text;
-        if (!CommonStringProperty(PropIndex, text)) {
-            switch (PropIndex) {
-            case PIDXPtr_CharacterSetList: text = "255,437,850,852,860,863,865,866,936,998,999,1252"; break;
-            case PIDXPtr_JrnLineCharsList: text = kLineCharsList; break;
-            case PIDXPtr_RecLineCharsList: text = "48,64"; break;
-            case PIDXPtr_SlpLineCharsList: text = kLineCharsList; break;
-            case PIDXPtr_ErrorString: text = m_errorString; break;
-            case PIDXPtr_RecBarCodeRotationList: text = "0,R90,L90,180"; break;
-            case PIDXPtr_SlpBarCodeRotationList: break;
-            case PIDXPtr_RecBitmapRotationList: text = "0,R90,L90,180"; break;
-            case PIDXPtr_SlpBitmapRotationList: break;
-            case PIDXPtr_PageModeArea: text = m_pageModeArea; break;
-            case PIDXPtr_PageModePrintArea: text = m_pageModePrintArea; break;
-            default:
-                kLog.Warn(kInvalidWrite);
-                text = "[Error]";
-                rc = OPOS_E_ILLEGAL;
-                break;
-            }
+        if (!ReadStringProperty(*this, FindStringProperty(PropIndex), PropIndex, text)) {
+            kLog.Warn(kInvalidWrite);
+            text = "[Error]";
+            rc = OPOS_E_ILLEGAL;
         }
         text = EncodeBinaryConversion(text, BinaryConversionMode());
         BSTR result = BstrFromAnsi(text);
@@ -791,11 +759,13 @@ HRESULT ZevereCOposPrinter::SetPropertyString(long PropIndex, BSTR String) {
         const std::string text = AnsiFromBstr(String);
         kLog.Data("    | PropIndex: " + NumToString(PropIndex));
         kLog.Data("    | String: " + text);
-        switch (PropIndex) {
-        case PIDXPtr_PageModeArea: m_pageModeArea = text; return OPOS_SUCCESS;
-        case PIDXPtr_PageModePrintArea: m_pageModePrintArea = text; return OPOS_SUCCESS;
-        default: kLog.Warn(kInvalidWrite); return OPOS_E_ILLEGAL;
+        const StringProperty<ZevereCOposPrinter>* row = FindStringProperty(PropIndex);
+        if (row == nullptr || row->set == nullptr) {
+            kLog.Warn(kInvalidWrite);
+            return OPOS_E_ILLEGAL;
         }
+        row->set(*this, text);
+        return OPOS_SUCCESS;
     }, " SetPropertyString");
 }
 

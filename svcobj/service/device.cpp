@@ -73,14 +73,15 @@ int CDevice::CreateReportChannel() {
     return result;
 }
 
-bool CDevice::CommonStringProperty(long index, std::string& text) const {
-    switch (index) {
-    case PIDX_CheckHealthText: text = m_checkHealthText; return true;
-    case PIDX_DeviceDescription: text = m_deviceDescription; return true;
-    case PIDX_DeviceName: text = m_deviceName; return true;
-    case PIDX_ServiceObjectDescription: text = kServiceObjectDescription; return true;
-    default: return false;
-    }
+const StringProperty<CDevice>* CDevice::FindCommonStringProperty(long index) {
+    using D = CDevice;
+    static const StringProperty<CDevice> kTable[] = {
+        {PIDX_CheckHealthText, [](const D& d) { return d.m_checkHealthText; }, nullptr},
+        {PIDX_DeviceDescription, [](const D& d) { return d.m_deviceDescription; }, nullptr},
+        {PIDX_DeviceName, [](const D& d) { return d.m_deviceName; }, nullptr},
+        {PIDX_ServiceObjectDescription, [](const D&) { return std::string(kServiceObjectDescription); }, nullptr},
+    };
+    return FindPropertyRow(kTable, index);
 }
 
 const NumberProperty<CDevice>* CDevice::FindCommonNumberProperty(long index) {
@@ -141,10 +142,7 @@ const NumberProperty<CDevice>* CDevice::FindCommonNumberProperty(long index) {
         {PIDX_CapUpdateStatistics, "CapUpdateStatistics", R::None, nullptr, nullptr, [](D&) -> long { return 0; },
          nullptr},
     };
-    for (const auto& row : kTable) {
-        if (row.index == index) return &row;
-    }
-    return nullptr;
+    return FindPropertyRow(kTable, index);
 }
 
 void CDevice::CreateClaimMutex(const char* name) {
