@@ -479,7 +479,6 @@ HRESULT ZevereCOposPrinter::OpenService(BSTR DeviceClass, BSTR DeviceName, IDisp
             int codePage = CharacterSet;
             int paperType = m_paperType;
             ReadPrinterConfig(deviceClass, deviceName, kSource, codePage, paperType);
-            kLog.Data("    | ModelNumber: " + m_model);
             m_deviceName = "Zevere " + m_model + " Printer";
             m_deviceDescription = "Zevere " + m_model + " POS Printer";
             SetPropertyDefaults();
@@ -569,9 +568,10 @@ HRESULT ZevereCOposPrinter::ClaimDevice(long Timeout, long* pRC) {
             kLog.Data("    | Device claimed already by this app.");
             return OPOS_SUCCESS;
         }
+        LogReportChannel();
         if (IOTypeIdx == 1 && !IsUsbPrinterPresent(m_usbPort.c_str())) return OPOS_E_NOHARDWARE;
         if (IOTypeIdx == 3 && !SerialPortPresent()) return OPOS_E_NOHARDWARE;
-        const int connectResult = CreateReportChannel();
+        const int connectResult = ConnectReportChannel();
         if (m_hClaimMutex == nullptr) throw OposError("ClaimDevice: the service is not open");
         return TakeClaim(Timeout, connectResult);
     });

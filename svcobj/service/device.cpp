@@ -46,23 +46,26 @@ CDevice::~CDevice() {
 }
 
 int CDevice::CreateReportChannel() {
-    const auto data = [this](const char* line) { g_fileLog.Log(LOG_FUNCTION_DATA, m_logSource, line); };
+    LogReportChannel();
+    return ConnectReportChannel();
+}
+
+void CDevice::LogReportChannel() const {
+    static const char* const kLines[] = {
+        "    | Creating  Report Channel (client sockets)...", "    | Creating  Report Channel (USB port)...",
+        "    | Creating  Report Channel (LPT port)...", "    | Creating  Report Channel (serial port)..."};
+    g_fileLog.Log(LOG_FUNCTION_DATA, m_logSource, kLines[IOTypeIdx >= 0 && IOTypeIdx <= 2 ? IOTypeIdx : 3]);
+}
+
+int CDevice::ConnectReportChannel() {
     int result = 0;
     switch (IOTypeIdx) {
     case 0:
-        data("    | Creating  Report Channel (client sockets)...");
         result = ZV_NetConnect(m_clientIP.c_str(), static_cast<int>(std::strtol(m_clientPort.c_str(), nullptr, 10)));
         break;
-    case 1:
-        data("    | Creating  Report Channel (USB port)...");
-        result = ZV_UsbConnect(m_usbPort.c_str());
-        break;
-    case 2:
-        data("    | Creating  Report Channel (LPT port)...");
-        result = ZV_LptConnect(m_lptPort.c_str());
-        break;
+    case 1: result = ZV_UsbConnect(m_usbPort.c_str()); break;
+    case 2: result = ZV_LptConnect(m_lptPort.c_str()); break;
     default: {
-        data("    | Creating  Report Channel (serial port)...");
         ComParams params{m_baudRate, m_byteSizes, m_parity, m_stopBits, m_flowControl};
         result = ZV_ComConnect2(m_comPort.c_str(), &params);
         break;
@@ -395,6 +398,7 @@ bool CDevice::ReadPrinterConfig(const std::string& deviceClass, const std::strin
     read("CodePage", codePage);
     read("PaperType", paperType);
     m_model = registry.GetString("Model");
+    g_fileLog.Log(LOG_FUNCTION_DATA, logSource, "    | ModelNumber: " + m_model);
     ReadInterfaceSettings(deviceClass, deviceName, logSource);
     return logSettingsRead;
 }

@@ -131,7 +131,11 @@ public:
 
     // Connects the process-wide channel for IOTypeIdx with the settings read
     // at OpenService, then waits 150 ms; 0 or the connect function's code.
+    // The printer checks that the port is present between the log line of
+    // the channel and the connect, so the two steps can be taken apart.
     int CreateReportChannel();
+    void LogReportChannel() const;
+    int ConnectReportChannel();
     // Dump to the log, then ZV_SendCmd. Returns the transport's code (0 when
     // the bytes went out) so that a lost receipt is never reported as printed.
     // The caller clears the buffer afterwards.

@@ -27,6 +27,20 @@ namespace {
 
 using namespace standin;
 
+// The log from the last line holding `from` on, once the writer has put
+// `until` after it.
+std::string LogSection(const std::string& from, const std::string& until) {
+    std::string section;
+    for (int i = 0; i < 50; ++i) {
+        const std::string log = comtest::ReadLog();
+        const size_t at = log.rfind(from);
+        section = at == std::string::npos ? std::string() : log.substr(at);
+        if (section.find(until) != std::string::npos) break;
+        Sleep(50);
+    }
+    return section;
+}
+
 const wchar_t kNetPrinter[] = L"ZVPrinterTestNet";
 const wchar_t kComPrinter[] = L"ZVPrinterTestCom";
 const wchar_t kAbsentComPrinter[] = L"ZVPrinterTestNoCom";
@@ -187,6 +201,16 @@ TEST_F(PrinterService, ASerialPrinterListedOnlyInTheDeviceMapIsClaimedAndPolled)
     EXPECT_EQ(absent.Claim(0), 107) << "a port the system does not list";
     EXPECT_EQ(absent.Get(kClaimed), 0);
     EXPECT_EQ(absent.Method(kClose), 0);
+
+    // Support staff compare these lines with the documented order.
+    const std::string open = LogSection("ZevereCOposPrinter     | DeviceName:  ZVPrinterTestNoCom", "<<< OpenService");
+    const size_t model = open.find("ZevereCOposPrinter     | ModelNumber: ");
+    ASSERT_NE(model, std::string::npos) << open;
+    EXPECT_LT(model, open.find("ZevereCOposPrinter     | : SerialPrinter")) << "the model before the interface";
+    const std::string claim = LogSection("ZevereCOposPrinter >>> ClaimDevice", "<<< ClaimDevice");
+    const size_t channel = claim.find("ZevereCOposPrinter     | Creating  Report Channel (serial port)...");
+    ASSERT_NE(channel, std::string::npos) << claim;
+    EXPECT_LT(channel, claim.find("ZevereCOposPrinter     | pRC: 107")) << "the channel's line before the port check";
 }
 
 // The first status answer may come while the device is claimed but not
