@@ -462,6 +462,39 @@ TEST_F(Graphics, AMemoryBitmapInNibblesPrintsLikeItsFile) {
     EXPECT_EQ(Printed(), H(std::string("1B 61 00 1D 76 30 00 02 00 08 00 ") + kMonoDots + " 0D 0A"));
 }
 
+// The same picture as a 16-bit and an RLE8 bitmap, which our decoder does
+// not read: the system's decoder prints them as the 1-bit one prints.
+TEST_F(Graphics, MemoryBitmapsOurDecoderRefusesGoToTheSystemDecoder) {
+    ASSERT_EQ(app->Put(dispid::BinaryConversion, 1), 0);
+    const Picture mono = MonoPicture();
+    auto white = [&](int x, int y) { return (mono.rows[2 * y + x / 8] >> (7 - x % 8)) & 1; };
+    BmpLayout highColour;
+    highColour.width = 16;
+    highColour.height = 4;
+    highColour.bitsPerPixel = 16;  // 5-5-5
+    BmpLayout rle8 = highColour;
+    rle8.bitsPerPixel = 8;
+    rle8.compression = 1;  // BI_RLE8
+    rle8.palette = MonoPalette();
+    rle8.palette.resize(256 * 4, 0);  // a full table: the header gives no count
+    for (int y = 3; y >= 0; --y) {     // bottom row first
+        for (int x = 0; x < 16; ++x) {
+            const std::uint16_t pixel = white(x, y) ? 0x7FFF : 0x0000;
+            highColour.rows.push_back(static_cast<std::uint8_t>(pixel & 0xFF));
+            highColour.rows.push_back(static_cast<std::uint8_t>(pixel >> 8));
+            rle8.rows.insert(rle8.rows.end(), {1, static_cast<std::uint8_t>(white(x, y))});
+        }
+        rle8.rows.insert(rle8.rows.end(), {0, 0});  // end of line
+    }
+    rle8.rows.insert(rle8.rows.end(), {0, 1});  // end of bitmap
+    for (const BmpLayout& layout : {highColour, rle8}) {
+        SCOPED_TRACE(layout.bitsPerPixel);
+        ASSERT_EQ(vprinter::Control("clear"), "OK");
+        EXPECT_EQ(app->Method(kPrintMemoryBitmap, {2, Nibbles(BuildBmp(layout)), 1, -11, -1}), 0);
+        EXPECT_EQ(Printed(), H(std::string("1B 61 00 1D 76 30 00 02 00 08 00 ") + kMonoDots + " 0D 0A"));
+    }
+}
+
 TEST_F(Graphics, ASidewaysBlockIsFramedWhenTheRotationChanges) {
     const std::wstring file = WriteTempFile("zv_graphics_mono.bmp", MonoPicture().file);
     const std::string bitmap = std::string("1B 61 00 1D 76 30 00 02 00 08 00 ") + kMonoDots + " 0D 0A";
