@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -224,6 +225,34 @@ TEST_F(DrawerTest, AChangeSeenWhileFrozenArrivesOnceWhenTheApplicationThaws) {
     ASSERT_TRUE(PumpUntil([&] { return sink.statusUpdates.size() >= 2; }, 2000)) << "held after the thaw";
     Pump(800);
     EXPECT_EQ(sink.statusUpdates, (std::vector<long>{0, 1})) << "once";
+}
+
+// A printer that stops answering costs the application's thread a short wait
+// per poll, and the polls space out (2 s, then 4 s); the first answer brings
+// the 500 ms period back.
+TEST_F(DrawerTest, PollsBackOffWhileThePrinterIsSilentAndResumeWhenItAnswers) {
+    const auto polls = [&] {
+        const std::string hex = Bytes();
+        int count = 0;
+        for (size_t at = hex.find("100401"); at != std::string::npos; at = hex.find("100401", at + 6)) ++count;
+        return count;
+    };
+    OpenClaimEnable(L"DrawerTestPin2");
+    ASSERT_TRUE(PumpUntil([&] { return sink.statusUpdates.size() >= 1; }, 3000));
+    ASSERT_EQ(Control("mute 1"), "OK");
+    ASSERT_EQ(Control("clear"), "OK");
+    Pump(9000);
+    const int silent = polls();
+    printf("[ mute ] %d drawer polls in 9 s\n", silent);
+    EXPECT_GE(silent, 2) << "it goes on asking";
+    EXPECT_LE(silent, 5) << "every 500 ms, each with its wait for the answer, would be 9";
+
+    ASSERT_EQ(Control("mute 0"), "OK");
+    ASSERT_EQ(Control("clear"), "OK");
+    ASSERT_TRUE(PumpUntil([&] { return polls() >= 1; }, 6000)) << "the printer is asked again";
+    ASSERT_EQ(Control("clear"), "OK");
+    Pump(2200);
+    EXPECT_GE(polls(), 3) << "back to every 500 ms";
 }
 
 TEST_F(DrawerTest, ReleaseAndCloseEndTheClaimAndThePolling) {
