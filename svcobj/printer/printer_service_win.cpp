@@ -63,11 +63,18 @@ const NumberProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindNumberProperty
              return p.OutputID;
          },
          nullptr},
-        {PIDX_PowerNotify, "PowerNotify", R::None, nullptr, nullptr, [](P&) -> long { return 0; },
+        // Power reporting (beyond the original driver): the printer is online
+        // while it answers its polls and off or offline while it does not.
+        {PIDX_PowerNotify, "PowerNotify", R::None, nullptr, nullptr, [](P& p) -> long { return p.PowerNotify; },
          [](P& p, long n) -> long {
-             if (n == 0 || n == 1) p.PowerNotify = n;
+             if (n == OPOS_PN_DISABLED || n == OPOS_PN_ENABLED) p.PowerNotify = n;
+             if (n == OPOS_PN_DISABLED) p.m_powerState = OPOS_PS_UNKNOWN;
              return OPOS_SUCCESS;
          }},
+        {PIDX_PowerState, "PowerState", R::None, nullptr, nullptr, [](P& p) -> long { return p.m_powerState; },
+         nullptr},
+        {PIDX_CapPowerReporting, "CapPowerReporting", R::None, nullptr, nullptr,
+         [](P&) -> long { return OPOS_PR_STANDARD; }, nullptr},
         {PIDXPtr_AsyncMode, "AsyncMode", R::None, nullptr, nullptr,
          [](P& p) -> long { return p.HasFlag(DEVFLAG_ASYNC_MODE); },
          [](P& p, long n) -> long {
@@ -337,8 +344,24 @@ LRESULT ZevereCOposPrinter::OnReconnectTimeout(UINT message, UINT_PTR timerId) {
         const bool answered = QueryPrinterStatus();
         if (!answered) kLog.Data("<<< QueryPrinterStatus Fail");
         NotePollAnswered(answered, m_window.Handle(), kStatusPollTimer);
+        NotePower(answered);
     }
     return 0;
+}
+
+void ZevereCOposPrinter::NotePower(bool answered) {
+    if (PowerNotify != OPOS_PN_ENABLED) return;
+    const long state = answered ? OPOS_PS_ONLINE : OPOS_PS_OFF_OFFLINE;
+    if (state == m_powerState) return;
+    m_powerState = state;
+    OposEvent event;
+    event.type = EVENT_STATUS_UPDATE;
+    event.value1 = answered ? OPOS_SUE_POWER_ONLINE : OPOS_SUE_POWER_OFF_OFFLINE;
+    try {
+        m_eventQueue.QueueEvent(event);
+    } catch (const ZVError& error) {
+        kLog.Critical(std::string("NotePower: ") + error.what());
+    }
 }
 
 bool ZevereCOposPrinter::QueryPrinterStatus() {
@@ -457,6 +480,7 @@ void ZevereCOposPrinter::DeviceEnable(bool enable) {
         if (DeviceCommEnable(false)) m_flags.fetch_and(~DEVFLAG_ENABLED);
         KillTimer(m_window.Handle(), kStatusPollTimer);
         KillTimer(m_window.Handle(), kTraceTimer);
+        m_powerState = OPOS_PS_UNKNOWN;  // no more polls tell
         kLog.Data("    | Waiting for device to be claimed by other applications...");
         SleepMs(1000);
     }
@@ -536,6 +560,7 @@ void ZevereCOposPrinter::SetPropertyDefaults() {
     CapRecBold = 0;
     CapRecUnderline = 0;
     PowerNotify = 0;
+    m_powerState = OPOS_PS_UNKNOWN;
     m_checkHealthText.clear();
     m_errorString.clear();
     m_pageModeArea.clear();

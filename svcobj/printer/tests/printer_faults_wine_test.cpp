@@ -139,6 +139,45 @@ TEST_F(PrinterFaults, AJobTheHungPrinterNeverTookIsNotReportedAsSent) {
     EXPECT_LT(ms, 2000);
 }
 
+// Power reporting, asked for while disabled: the printer goes off or offline
+// when it stops answering its polls and online again when it answers.
+TEST_F(PrinterFaults, WithPowerNotifyThePrinterReportsItsPower) {
+    constexpr DISPID kCapPowerReporting = 12, kPowerState = 21;
+    constexpr long kOnline = 2001, kOffOffline = 2004;
+    EXPECT_EQ(app->Get(kCapPowerReporting), 1) << "OPOS_PR_STANDARD";
+    EXPECT_EQ(app->Get(kPowerState), 2000) << "unknown while PowerNotify is off";
+    ASSERT_EQ(app->Put(dispid::DeviceEnabled, 0), 0);
+    ASSERT_EQ(app->Put(dispid::PowerNotify, 1), 0);
+    EXPECT_EQ(app->Get(dispid::PowerNotify), 1);
+    app->events.statusUpdates.clear();
+    ASSERT_EQ(app->Put(dispid::DeviceEnabled, 1), 0);
+    const auto saw = [&](long event) {
+        const auto& seen = app->events.statusUpdates;
+        return std::find(seen.begin(), seen.end(), event) != seen.end();
+    };
+    EXPECT_TRUE(dispatch_client::Pump(3000, [&] { return saw(kOnline); })) << "the first answer";
+    EXPECT_EQ(app->Get(kPowerState), kOnline);
+
+    ASSERT_EQ(vprinter::Control("mute 1"), "OK");
+    EXPECT_TRUE(dispatch_client::Pump(3000, [&] { return saw(kOffOffline); })) << "a poll without answer";
+    EXPECT_EQ(app->Get(kPowerState), kOffOffline);
+    app->events.statusUpdates.clear();
+    ASSERT_EQ(vprinter::Control("mute 0"), "OK");
+    EXPECT_TRUE(dispatch_client::Pump(6000, [&] { return saw(kOnline); })) << "answering again";
+    EXPECT_EQ(app->Get(kPowerState), kOnline);
+    EXPECT_EQ(std::count(app->events.statusUpdates.begin(), app->events.statusUpdates.end(), kOnline), 1);
+
+    // Off again: no power events, PowerState unknown, as for every application
+    // that never asks.
+    ASSERT_EQ(app->Put(dispid::PowerNotify, 0), 0);
+    EXPECT_EQ(app->Get(kPowerState), 2000);
+    app->events.statusUpdates.clear();
+    ASSERT_EQ(vprinter::Control("mute 1"), "OK");
+    dispatch_client::Pump(2500);
+    EXPECT_FALSE(saw(kOffOffline));
+    ASSERT_EQ(vprinter::Control("mute 0"), "OK");
+}
+
 // The printer and cash drawer objects of one application may live on two
 // threads: their sends share the process's one channel, and must neither mix
 // nor break each other's connection.

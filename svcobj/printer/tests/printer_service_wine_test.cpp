@@ -313,8 +313,12 @@ TEST_F(PrinterService, PropertiesThroughTheControlObject) {
         EXPECT_EQ(app.Put(kMapMode, c.mode), 0);
         EXPECT_EQ(app.Get(kRecLineWidth), c.width) << "MapMode " << c.mode << ", before the claim too";
     }
+    // With power reporting PowerNotify reads back what was set.
     EXPECT_EQ(app.Put(kPowerNotify, 1), 0);
-    EXPECT_EQ(app.Get(kPowerNotify), 0);
+    EXPECT_EQ(app.Get(kPowerNotify), 1);
+    EXPECT_EQ(app.Put(kPowerNotify, 2), 0) << "other values are ignored";
+    EXPECT_EQ(app.Get(kPowerNotify), 1);
+    EXPECT_EQ(app.Put(kPowerNotify, 0), 0);
     EXPECT_EQ(app.Method(kCheckHealth, {Arg(4)}), 106);
     EXPECT_EQ(app.GetText(kCheckHealthText), "[Error]");
     EXPECT_EQ(app.Method(kCheckHealth, {Arg(1)}), 0);
