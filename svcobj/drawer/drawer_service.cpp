@@ -312,45 +312,11 @@ HRESULT CCashDrawer::CheckHealth(long Level, long* pRC) {
     });
 }
 
-HRESULT CCashDrawer::ClearInput(long* pRC) {
-    return Call("ClearInput", pRC, [&]() -> long {
-        PurgeInputEvents();
-        return OPOS_SUCCESS;
-    });
-}
-
-HRESULT CCashDrawer::COFreezeEvents(long Freeze, long* pRC) {
-    return Call("COFreezeEvents", pRC, [&] { return FreezeEventsForControlObject(Freeze); });
-}
-
 HRESULT CCashDrawer::DirectIO(long Command, long*, BSTR*, long* pRC) {
     return Call("DirectIO", pRC, [&]() -> long {
         kLog.Data("    | Command: " + NumToString(Command));
         // The drawer has no vendor commands.
         return OPOS_E_ILLEGAL;
-    });
-}
-
-HRESULT CCashDrawer::GetOpenResult(long* pRC) {
-    return Call("GetOpenResult", pRC, [&] { return m_openResult; });
-}
-
-HRESULT CCashDrawer::ResetStatistics(BSTR StatisticsBuffer, long* pRC) {
-    return Call("ResetStatistics", pRC, [&] {
-        return Statistics(StatisticsCall::Reset, AnsiFromBstr(StatisticsBuffer), true, true);
-    });
-}
-
-HRESULT CCashDrawer::RetrieveStatistics(BSTR* pStatisticsBuffer, long* pRC) {
-    return Call("RetrieveStatistics", pRC, [&] {
-        const std::string text = pStatisticsBuffer != nullptr ? AnsiFromBstr(*pStatisticsBuffer) : std::string();
-        return Statistics(StatisticsCall::Retrieve, text, true, true);
-    });
-}
-
-HRESULT CCashDrawer::UpdateStatistics(BSTR StatisticsBuffer, long* pRC) {
-    return Call("UpdateStatistics", pRC, [&] {
-        return Statistics(StatisticsCall::Update, AnsiFromBstr(StatisticsBuffer), true, true);
     });
 }
 
@@ -382,10 +348,7 @@ const NumberProperty<CCashDrawer>* CCashDrawer::FindNumberProperty(long index) {
         {PIDXCash_CapStatusMultiDrawerDetect, "CapStatusMultiDrawerDetect", R::None, nullptr, nullptr,
          [](D&) -> long { return 1; }, nullptr},
     };
-    for (const auto& row : kTable) {
-        if (row.index == index) return &row;
-    }
-    return nullptr;
+    return FindPropertyRow(kTable, index);
 }
 
 HRESULT CCashDrawer::GetPropertyNumber(long PropIndex, long* pNumber) {
@@ -429,7 +392,7 @@ HRESULT CCashDrawer::GetPropertyString(long PropIndex, BSTR* pString) {
         if (pString == nullptr) throw OposError("GetPropertyString NULL pointer");
         std::string text;
         long rc = OPOS_SUCCESS;
-        if (!CommonStringProperty(PropIndex, text)) {
+        if (!ReadStringProperty<CDevice>(*this, nullptr, PropIndex, text)) {
             kLog.Warn(kInvalidProperty);
             rc = OPOS_E_ILLEGAL;
         }

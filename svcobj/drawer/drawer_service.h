@@ -16,12 +16,13 @@
 #include "svcobj/com/svcobj_h.h"
 #include "svcobj/foundation/comm_arbiter.h"
 #include "svcobj/service/device.h"
+#include "svcobj/service/service_shell.h"
 
 // StatusUpdate values of the CashDrawer device class.
 constexpr int CASH_SUE_DRAWERCLOSED = 0;
 constexpr int CASH_SUE_DRAWEROPEN = 1;
 
-class CCashDrawer : public zvcom::DispatchObject<ICCashDrawer, &IID_ICCashDrawer>,
+class CCashDrawer : public zvservice::ServiceShell<CCashDrawer, ICCashDrawer, &IID_ICCashDrawer>,
                     public CDevice,
                     public CEventTarget,
                     public CCommData,
@@ -40,22 +41,19 @@ public:
     // Creates the hidden window "CCashDrawerWindow" on the creating thread.
     HRESULT FinalConstruct() override;
 
+    // The statistics lines this object logs (see CDevice::Statistics).
+    static constexpr zvservice::StatisticsLines kStatisticsLines{true, true, true, true, true, true};
+
     HRESULT STDMETHODCALLTYPE OpenService(BSTR DeviceClass, BSTR DeviceName, IDispatch* pDispatch, long* pRC) override;
     HRESULT STDMETHODCALLTYPE CheckHealth(long Level, long* pRC) override;
     HRESULT STDMETHODCALLTYPE ClaimDevice(long Timeout, long* pRC) override;
-    HRESULT STDMETHODCALLTYPE ClearInput(long* pRC) override;
     HRESULT STDMETHODCALLTYPE CloseService(long* pRC) override;
-    HRESULT STDMETHODCALLTYPE COFreezeEvents(long Freeze, long* pRC) override;
     HRESULT STDMETHODCALLTYPE DirectIO(long Command, long* pData, BSTR* pString, long* pRC) override;
-    HRESULT STDMETHODCALLTYPE GetOpenResult(long* pRC) override;
     HRESULT STDMETHODCALLTYPE ReleaseDevice(long* pRC) override;
     HRESULT STDMETHODCALLTYPE GetPropertyNumber(long PropIndex, long* pNumber) override;
     HRESULT STDMETHODCALLTYPE GetPropertyString(long PropIndex, BSTR* pString) override;
     HRESULT STDMETHODCALLTYPE SetPropertyNumber(long PropIndex, long Number) override;
     HRESULT STDMETHODCALLTYPE SetPropertyString(long PropIndex, BSTR String) override;
-    HRESULT STDMETHODCALLTYPE ResetStatistics(BSTR StatisticsBuffer, long* pRC) override;
-    HRESULT STDMETHODCALLTYPE RetrieveStatistics(BSTR* pStatisticsBuffer, long* pRC) override;
-    HRESULT STDMETHODCALLTYPE UpdateStatistics(BSTR StatisticsBuffer, long* pRC) override;
     HRESULT STDMETHODCALLTYPE OpenDrawer(long* pRC) override;
     HRESULT STDMETHODCALLTYPE WaitForDrawerClose(long BeepTimeout, long BeepFrequency, long BeepDuration,
                                                  long BeepDelay, long* pRC) override;
@@ -68,6 +66,7 @@ public:
     void OnReadTimeout(UINT_PTR timer);
 
 private:
+    friend class zvservice::ServiceShell<CCashDrawer, ICCashDrawer, &IID_ICCashDrawer>;
     template <class Body>
     HRESULT Call(const char* name, long* pRC, Body&& body) {
         long rc = ResultCode.load();

@@ -7,8 +7,6 @@
 #include <mutex>
 #include <string>
 
-#include "svcobj/foundation/exports.h"
-
 class CCommData {
 public:
     virtual ~CCommData() = default;
@@ -16,7 +14,7 @@ public:
     virtual void ProcessCommData(std::string& bytes) = 0;
 };
 
-class ZV_EXPORT CCommArbiter {
+class CCommArbiter {
 public:
     CCommArbiter();
     ~CCommArbiter();
@@ -42,5 +40,5 @@ struct SharedPrinterStatus {
 
 // The process's arbiter, made on first use: after the log, which it writes
 // to, and so destroyed before it.
-ZV_EXPORT CCommArbiter& TheCommArbiter();
-ZV_EXPORT extern SharedPrinterStatus g_printerStatus;
+CCommArbiter& TheCommArbiter();
+extern SharedPrinterStatus g_printerStatus;

@@ -30,3 +30,11 @@ constexpr long OPOS_S_ERROR = 4;
 
 // PowerState
 constexpr long OPOS_PS_UNKNOWN = 2000;
+constexpr long OPOS_PS_ONLINE = 2001;
+constexpr long OPOS_PS_OFF_OFFLINE = 2004;
+// PowerNotify, CapPowerReporting, and the power status updates.
+constexpr long OPOS_PN_DISABLED = 0;
+constexpr long OPOS_PN_ENABLED = 1;
+constexpr long OPOS_PR_STANDARD = 1;
+constexpr long OPOS_SUE_POWER_ONLINE = 2001;
+constexpr long OPOS_SUE_POWER_OFF_OFFLINE = 2004;

@@ -111,7 +111,10 @@ int AppendMemoryPicture(Cmd& pending, long station, std::string_view data, long 
                         int mapMode) {
     if (station != PTR_S_RECEIPT) throw OposError("PrintMemoryBitmap:Invalid Station");
     if (type != PTR_BMT_BMP) return OPOS_E_ILLEGAL;
+    // BMP blocks our decoder reads stay with it (same bytes on every system);
+    // the rest (RLE, 16-bit, other formats) is GDI+'s.
+    const PictureDecoder gdiplus = [&] { return AppendGdiplusPicture(pending, data, width, alignment, mapMode); };
     if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M')
-        return AppendMemoryBitmap(pending, station, data, type, width, alignment, mapMode);
-    return AppendGdiplusPicture(pending, data, width, alignment, mapMode);
+        return AppendMemoryBitmap(pending, station, data, type, width, alignment, mapMode, gdiplus);
+    return gdiplus();
 }

@@ -29,7 +29,8 @@ private:
 };
 
 // PrintMemoryBitmap after the claim checks: BMP bytes go through the portable
-// decoder, any other picture format through GDI+. Results as
+// decoder, BMPs it does not read (RLE, 16-bit) and any other picture format
+// through GDI+. Results as
 // AppendMemoryBitmap; a picture too large to convert gives 111.
 int AppendMemoryPicture(Cmd& pending, long station, std::string_view data, long type, long width,
                                   long alignment, int mapMode);

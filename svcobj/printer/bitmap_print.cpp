@@ -51,12 +51,13 @@ int AppendUnlimitedBitmap(Cmd& pending, int pictureWidth, const RasterWriter& ra
 }
 
 int AppendMemoryBitmap(Cmd& pending, long station, std::string_view data, long type, long width, long alignment,
-                       int mapMode) {
+                       int mapMode, const PictureDecoder& otherDecoder) {
     if (station != PTR_S_RECEIPT) throw OposError("PrintMemoryBitmap:Invalid Station");
     if (type != PTR_BMT_BMP) return OPOS_E_ILLEGAL;
     DecodedBitmap picture;
     const BmpDecodeResult decoded =
         DecodeBmp(reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), picture);
+    if (decoded == BmpDecodeResult::Unsupported && otherDecoder) return otherDecoder();
     if (decoded != BmpDecodeResult::Ok) {
         g_fileLog.Log(LOG_WARNINGS, "ZevereCOposPrinter",
                       std::string("Warning: PrintMemoryBitmap: ") + BmpDecodeResultText(decoded));

@@ -34,8 +34,12 @@ int AppendUnlimitedBitmap(Cmd& pending, int pictureWidth, const RasterWriter& ra
 // OposError "PrintMemoryBitmap:Invalid Station"; type other than PTR_BMT_BMP
 // or data that is no readable BMP gives 106; otherwise as AppendPrintBitmap
 // without the paper limit. pending is left as it was on every refusal.
+// A BMP in a compression or depth the decoder does not read goes to
+// otherDecoder when one is given (the platform's picture decoder), whose
+// result is returned; without one it is a 106 as well.
+using PictureDecoder = std::function<int()>;
 int AppendMemoryBitmap(Cmd& pending, long station, std::string_view data, long type, long width, long alignment,
-                                 int mapMode);
+                       int mapMode, const PictureDecoder& otherDecoder = {});
 
 // SetBitmap's argument checks, raising OposError with its messages.
 void CheckSetBitmapArguments(long bitmapNumber, long station, long alignment);

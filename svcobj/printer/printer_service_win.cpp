@@ -26,6 +26,7 @@ const char* const kMutexName = "TALVERO_OposPrinter";
 const wchar_t kWindowClass[] = L"ZVPrinterServiceWindow";
 const char* const kNotClaimedWarning = "Warning: Cannot check the device enabled property before it has been claimed.";
 const char* const kInvalidWrite = "Warning: An invalid property number was specified.";
+const char* const kLineCharsList = "71,70,69,68,67,66,65,64,63,62,61,60,59,58,57,56,55";
 
 const LogSource kLog(kSource);
 
@@ -62,11 +63,18 @@ const NumberProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindNumberProperty
              return p.OutputID;
          },
          nullptr},
-        {PIDX_PowerNotify, "PowerNotify", R::None, nullptr, nullptr, [](P&) -> long { return 0; },
+        // Power reporting (beyond the original driver): the printer is online
+        // while it answers its polls and off or offline while it does not.
+        {PIDX_PowerNotify, "PowerNotify", R::None, nullptr, nullptr, [](P& p) -> long { return p.PowerNotify; },
          [](P& p, long n) -> long {
-             if (n == 0 || n == 1) p.PowerNotify = n;
+             if (n == OPOS_PN_DISABLED || n == OPOS_PN_ENABLED) p.PowerNotify = n;
+             if (n == OPOS_PN_DISABLED) p.m_powerState = OPOS_PS_UNKNOWN;
              return OPOS_SUCCESS;
          }},
+        {PIDX_PowerState, "PowerState", R::None, nullptr, nullptr, [](P& p) -> long { return p.m_powerState; },
+         nullptr},
+        {PIDX_CapPowerReporting, "CapPowerReporting", R::None, nullptr, nullptr,
+         [](P&) -> long { return OPOS_PR_STANDARD; }, nullptr},
         {PIDXPtr_AsyncMode, "AsyncMode", R::None, nullptr, nullptr,
          [](P& p) -> long { return p.HasFlag(DEVFLAG_ASYNC_MODE); },
          [](P& p, long n) -> long {
@@ -188,10 +196,7 @@ const NumberProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindNumberProperty
         {PIDXPtr_CapRecPageMode, "CapRecPageMode", R::None, nullptr, nullptr, [](P&) -> long { return 1; },
          nullptr},
     };
-    for (const auto& row : kTable) {
-        if (row.index == index) return &row;
-    }
-    return nullptr;
+    return FindPropertyRow(kTable, index);
 }
 
 const char* ZevereCOposPrinter::NumberPropertyName(long index) {
@@ -339,8 +344,24 @@ LRESULT ZevereCOposPrinter::OnReconnectTimeout(UINT message, UINT_PTR timerId) {
         const bool answered = QueryPrinterStatus();
         if (!answered) kLog.Data("<<< QueryPrinterStatus Fail");
         NotePollAnswered(answered, m_window.Handle(), kStatusPollTimer);
+        NotePower(answered);
     }
     return 0;
+}
+
+void ZevereCOposPrinter::NotePower(bool answered) {
+    if (PowerNotify != OPOS_PN_ENABLED) return;
+    const long state = answered ? OPOS_PS_ONLINE : OPOS_PS_OFF_OFFLINE;
+    if (state == m_powerState) return;
+    m_powerState = state;
+    OposEvent event;
+    event.type = EVENT_STATUS_UPDATE;
+    event.value1 = answered ? OPOS_SUE_POWER_ONLINE : OPOS_SUE_POWER_OFF_OFFLINE;
+    try {
+        m_eventQueue.QueueEvent(event);
+    } catch (const ZVError& error) {
+        kLog.Critical(std::string("NotePower: ") + error.what());
+    }
 }
 
 bool ZevereCOposPrinter::QueryPrinterStatus() {
@@ -459,6 +480,7 @@ void ZevereCOposPrinter::DeviceEnable(bool enable) {
         if (DeviceCommEnable(false)) m_flags.fetch_and(~DEVFLAG_ENABLED);
         KillTimer(m_window.Handle(), kStatusPollTimer);
         KillTimer(m_window.Handle(), kTraceTimer);
+        m_powerState = OPOS_PS_UNKNOWN;  // no more polls tell
         kLog.Data("    | Waiting for device to be claimed by other applications...");
         SleepMs(1000);
     }
@@ -481,7 +503,6 @@ HRESULT ZevereCOposPrinter::OpenService(BSTR DeviceClass, BSTR DeviceName, IDisp
             int codePage = CharacterSet;
             int paperType = m_paperType;
             ReadPrinterConfig(deviceClass, deviceName, kSource, codePage, paperType);
-            kLog.Data("    | ModelNumber: " + m_model);
             m_deviceName = "Zevere " + m_model + " Printer";
             m_deviceDescription = "Zevere " + m_model + " POS Printer";
             SetPropertyDefaults();
@@ -539,6 +560,7 @@ void ZevereCOposPrinter::SetPropertyDefaults() {
     CapRecBold = 0;
     CapRecUnderline = 0;
     PowerNotify = 0;
+    m_powerState = OPOS_PS_UNKNOWN;
     m_checkHealthText.clear();
     m_errorString.clear();
     m_pageModeArea.clear();
@@ -571,9 +593,10 @@ HRESULT ZevereCOposPrinter::ClaimDevice(long Timeout, long* pRC) {
             kLog.Data("    | Device claimed already by this app.");
             return OPOS_SUCCESS;
         }
+        LogReportChannel();
         if (IOTypeIdx == 1 && !IsUsbPrinterPresent(m_usbPort.c_str())) return OPOS_E_NOHARDWARE;
         if (IOTypeIdx == 3 && !SerialPortPresent()) return OPOS_E_NOHARDWARE;
-        const int connectResult = CreateReportChannel();
+        const int connectResult = ConnectReportChannel();
         if (m_hClaimMutex == nullptr) throw OposError("ClaimDevice: the service is not open");
         return TakeClaim(Timeout, connectResult);
     });
@@ -617,20 +640,9 @@ HRESULT ZevereCOposPrinter::CloseService(long* pRC) {
     });
 }
 
-HRESULT ZevereCOposPrinter::GetOpenResult(long* pRC) {
-    return Call("GetOpenResult", pRC, [&] { return m_openResult; });
-}
-
 HRESULT ZevereCOposPrinter::CheckHealth(long Level, long* pRC) {
     return Call("CheckHealth", pRC, [&]() -> long {
         return RunCheckHealth(Level);
-    });
-}
-
-HRESULT ZevereCOposPrinter::ClearInput(long* pRC) {
-    return Call("ClearInput", pRC, [&]() -> long {
-        PurgeInputEvents();
-        return OPOS_SUCCESS;
     });
 }
 
@@ -639,31 +651,6 @@ HRESULT ZevereCOposPrinter::ClearOutput(long* pRC) {
         // Whatever a transaction, rotation or page mode collected is dropped.
         if (m_pCmd != nullptr) m_pCmd->Clear();
         return OPOS_SUCCESS;
-    });
-}
-
-HRESULT ZevereCOposPrinter::COFreezeEvents(long Freeze, long* pRC) {
-    return Call("COFreezeEvents", pRC, [&]() -> long {
-        return FreezeEventsForControlObject(Freeze);
-    });
-}
-
-HRESULT ZevereCOposPrinter::ResetStatistics(BSTR StatisticsBuffer, long* pRC) {
-    return Call("ResetStatistics", pRC, [&] {
-        return Statistics(StatisticsCall::Reset, AnsiFromBstr(StatisticsBuffer), true, false);
-    });
-}
-
-HRESULT ZevereCOposPrinter::RetrieveStatistics(BSTR* pStatisticsBuffer, long* pRC) {
-    return Call("RetrieveStatistics", pRC, [&] {
-        const std::string text = pStatisticsBuffer != nullptr ? AnsiFromBstr(*pStatisticsBuffer) : std::string();
-        return Statistics(StatisticsCall::Retrieve, text, false, true);
-    });
-}
-
-HRESULT ZevereCOposPrinter::UpdateStatistics(BSTR StatisticsBuffer, long* pRC) {
-    return Call("UpdateStatistics", pRC, [&] {
-        return Statistics(StatisticsCall::Update, AnsiFromBstr(StatisticsBuffer), true, false);
     });
 }
 
@@ -746,34 +733,40 @@ HRESULT ZevereCOposPrinter::SetPropertyNumber(long PropIndex, long Number) {
     });
 }
 
+const StringProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindStringProperty(long index) {
+    using P = ZevereCOposPrinter;
+    static constexpr auto fixed = [](const char* text) { return std::string(text); };
+    static const StringProperty<ZevereCOposPrinter> kTable[] = {
+        {PIDXPtr_CharacterSetList, [](const P&) { return fixed("255,437,850,852,860,863,865,866,936,998,999,1252"); },
+         nullptr},
+        {PIDXPtr_JrnLineCharsList, [](const P&) { return fixed(kLineCharsList); }, nullptr},
+        {PIDXPtr_RecLineCharsList, [](const P&) { return fixed("48,64"); }, nullptr},
+        {PIDXPtr_SlpLineCharsList, [](const P&) { return fixed(kLineCharsList); }, nullptr},
+        {PIDXPtr_ErrorString, [](const P& p) { return p.m_errorString; }, nullptr},
+        {PIDXPtr_RecBarCodeRotationList, [](const P&) { return fixed("0,R90,L90,180"); }, nullptr},
+        {PIDXPtr_SlpBarCodeRotationList, [](const P&) { return std::string(); }, nullptr},
+        {PIDXPtr_RecBitmapRotationList, [](const P&) { return fixed("0,R90,L90,180"); }, nullptr},
+        {PIDXPtr_SlpBitmapRotationList, [](const P&) { return std::string(); }, nullptr},
+        {PIDXPtr_PageModeArea, [](const P& p) { return p.m_pageModeArea; },
+         [](P& p, const std::string& text) { p.m_pageModeArea = text; }},
+        {PIDXPtr_PageModePrintArea, [](const P& p) { return p.m_pageModePrintArea; },
+         [](P& p, const std::string& text) { p.m_pageModePrintArea = text; }},
+    };
+    return FindPropertyRow(kTable, index);
+}
+
 HRESULT ZevereCOposPrinter::GetPropertyString(long PropIndex, BSTR* pString) {
     ResultCode = 0;
     ResultCodeExtended = 0;
     return Call("GetPropertyString", nullptr, [&]() -> long {
         kLog.Data("    | PropIndex: " + NumToString(PropIndex));
         if (pString == nullptr) throw OposError("GetPropertyString NULL pointer");
-        static const char* const kLineCharsList = "71,70,69,68,67,66,65,64,63,62,61,60,59,58,57,56,55";
         long rc = OPOS_SUCCESS;
         std::string text;
-        if (!CommonStringProperty(PropIndex, text)) {
-            switch (PropIndex) {
-            case PIDXPtr_CharacterSetList: text = "255,437,850,852,860,863,865,866,936,998,999,1252"; break;
-            case PIDXPtr_JrnLineCharsList: text = kLineCharsList; break;
-            case PIDXPtr_RecLineCharsList: text = "48,64"; break;
-            case PIDXPtr_SlpLineCharsList: text = kLineCharsList; break;
-            case PIDXPtr_ErrorString: text = m_errorString; break;
-            case PIDXPtr_RecBarCodeRotationList: text = "0,R90,L90,180"; break;
-            case PIDXPtr_SlpBarCodeRotationList: break;
-            case PIDXPtr_RecBitmapRotationList: text = "0,R90,L90,180"; break;
-            case PIDXPtr_SlpBitmapRotationList: break;
-            case PIDXPtr_PageModeArea: text = m_pageModeArea; break;
-            case PIDXPtr_PageModePrintArea: text = m_pageModePrintArea; break;
-            default:
-                kLog.Warn(kInvalidWrite);
-                text = "[Error]";
-                rc = OPOS_E_ILLEGAL;
-                break;
-            }
+        if (!ReadStringProperty(*this, FindStringProperty(PropIndex), PropIndex, text)) {
+            kLog.Warn(kInvalidWrite);
+            text = "[Error]";
+            rc = OPOS_E_ILLEGAL;
         }
         text = EncodeBinaryConversion(text, BinaryConversionMode());
         BSTR result = BstrFromAnsi(text);
@@ -791,11 +784,13 @@ HRESULT ZevereCOposPrinter::SetPropertyString(long PropIndex, BSTR String) {
         const std::string text = AnsiFromBstr(String);
         kLog.Data("    | PropIndex: " + NumToString(PropIndex));
         kLog.Data("    | String: " + text);
-        switch (PropIndex) {
-        case PIDXPtr_PageModeArea: m_pageModeArea = text; return OPOS_SUCCESS;
-        case PIDXPtr_PageModePrintArea: m_pageModePrintArea = text; return OPOS_SUCCESS;
-        default: kLog.Warn(kInvalidWrite); return OPOS_E_ILLEGAL;
+        const StringProperty<ZevereCOposPrinter>* row = FindStringProperty(PropIndex);
+        if (row == nullptr || row->set == nullptr) {
+            kLog.Warn(kInvalidWrite);
+            return OPOS_E_ILLEGAL;
         }
+        row->set(*this, text);
+        return OPOS_SUCCESS;
     }, " SetPropertyString");
 }
 

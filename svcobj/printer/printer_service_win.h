@@ -15,6 +15,7 @@
 #include "svcobj/com/svcobj_h.h"
 #include "svcobj/foundation/comm_arbiter.h"
 #include "svcobj/service/device.h"
+#include "svcobj/service/service_shell.h"
 #include "svcobj/printer/opos_data_parser.h"
 #include "svcobj/foundation/opos_ptr.h"
 #include "svcobj/printer/output_mode.h"
@@ -23,7 +24,7 @@
 
 
 class ZevereCOposPrinter : public CDevice,
-                           public zvcom::DispatchObject<IOposPrinter, &IID_IOposPrinter>,
+                           public zvservice::ServiceShell<ZevereCOposPrinter, IOposPrinter, &IID_IOposPrinter>,
                            public CCommData,
                            public CEventTarget,
                            public CWindowTarget {
@@ -40,7 +41,9 @@ public:
     // Creates the hidden window; the factory destroys the object on failure.
     HRESULT FinalConstruct() override;
 
-    HRESULT STDMETHODCALLTYPE COFreezeEvents(long Freeze, long* pRC) override;
+    // The statistics lines this object logs (see CDevice::Statistics).
+    static constexpr zvservice::StatisticsLines kStatisticsLines{true, false, false, true, true, false};
+
     HRESULT STDMETHODCALLTYPE GetPropertyNumber(long PropIndex, long* pNumber) override;
     HRESULT STDMETHODCALLTYPE SetPropertyNumber(long PropIndex, long Number) override;
     HRESULT STDMETHODCALLTYPE GetPropertyString(long PropIndex, BSTR* pString) override;
@@ -70,12 +73,7 @@ public:
     HRESULT STDMETHODCALLTYPE MarkFeed(long Type, long* pRC) override;
     HRESULT STDMETHODCALLTYPE CheckHealth(long Level, long* pRC) override;
     HRESULT STDMETHODCALLTYPE ClearOutput(long* pRC) override;
-    HRESULT STDMETHODCALLTYPE ClearInput(long* pRC) override;
     HRESULT STDMETHODCALLTYPE DirectIO(long Command, long* pData, BSTR* pString, long* pRC) override;
-    HRESULT STDMETHODCALLTYPE GetOpenResult(long* pRC) override;
-    HRESULT STDMETHODCALLTYPE ResetStatistics(BSTR StatisticsBuffer, long* pRC) override;
-    HRESULT STDMETHODCALLTYPE RetrieveStatistics(BSTR* pStatisticsBuffer, long* pRC) override;
-    HRESULT STDMETHODCALLTYPE UpdateStatistics(BSTR StatisticsBuffer, long* pRC) override;
     HRESULT STDMETHODCALLTYPE CompareFirmwareVersion(BSTR FirmwareFileName, long* pResult, long* pRC) override;
     HRESULT STDMETHODCALLTYPE UpdateFirmware(BSTR FirmwareFileName, long* pRC) override;
     HRESULT STDMETHODCALLTYPE ClearPrintArea(long* pRC) override;
@@ -127,6 +125,7 @@ public:
     long m_pageModeControl = 0;  // the last PageModePrint control
 
 private:
+    friend class zvservice::ServiceShell<ZevereCOposPrinter, IOposPrinter, &IID_IOposPrinter>;
     template <class Body>
     HRESULT Call(const char* name, long* pRC, Body&& body) {
         return zvcom::OposCall("ZevereCOposPrinter", name, ResultCode, pRC, body);
@@ -140,6 +139,7 @@ private:
 
     static const NumberProperty<ZevereCOposPrinter>* FindNumberProperty(long index);
     static const char* NumberPropertyName(long index);
+    static const StringProperty<ZevereCOposPrinter>* FindStringProperty(long index);
 
     bool OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     LRESULT OnReconnectTimeout(UINT message, UINT_PTR timerId);
@@ -194,5 +194,8 @@ private:
     long CapRecBold = 0;
     long CapRecUnderline = 0;
     long PowerNotify = 0;
+    // OPOS_PS_UNKNOWN until a poll with PowerNotify enabled tells.
+    long m_powerState = OPOS_PS_UNKNOWN;
+    void NotePower(bool answered);
     int m_paperType = 0;
 };

@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "svcobj/foundation/exports.h"
 #include "svcobj/printer/opos_data_parser.h"
 
-class ZV_EXPORT StoredBitmapTable {
+class StoredBitmapTable {
 public:
     static constexpr int kCount = 20;
 
@@ -31,4 +30,4 @@ private:
     std::vector<std::uint8_t> m_bottomLogo;
 };
 
-ZV_EXPORT extern StoredBitmapTable g_storedBitmaps;
+extern StoredBitmapTable g_storedBitmaps;

@@ -46,23 +46,26 @@ CDevice::~CDevice() {
 }
 
 int CDevice::CreateReportChannel() {
-    const auto data = [this](const char* line) { g_fileLog.Log(LOG_FUNCTION_DATA, m_logSource, line); };
+    LogReportChannel();
+    return ConnectReportChannel();
+}
+
+void CDevice::LogReportChannel() const {
+    static const char* const kLines[] = {
+        "    | Creating  Report Channel (client sockets)...", "    | Creating  Report Channel (USB port)...",
+        "    | Creating  Report Channel (LPT port)...", "    | Creating  Report Channel (serial port)..."};
+    g_fileLog.Log(LOG_FUNCTION_DATA, m_logSource, kLines[IOTypeIdx >= 0 && IOTypeIdx <= 2 ? IOTypeIdx : 3]);
+}
+
+int CDevice::ConnectReportChannel() {
     int result = 0;
     switch (IOTypeIdx) {
     case 0:
-        data("    | Creating  Report Channel (client sockets)...");
         result = ZV_NetConnect(m_clientIP.c_str(), static_cast<int>(std::strtol(m_clientPort.c_str(), nullptr, 10)));
         break;
-    case 1:
-        data("    | Creating  Report Channel (USB port)...");
-        result = ZV_UsbConnect(m_usbPort.c_str());
-        break;
-    case 2:
-        data("    | Creating  Report Channel (LPT port)...");
-        result = ZV_LptConnect(m_lptPort.c_str());
-        break;
+    case 1: result = ZV_UsbConnect(m_usbPort.c_str()); break;
+    case 2: result = ZV_LptConnect(m_lptPort.c_str()); break;
     default: {
-        data("    | Creating  Report Channel (serial port)...");
         ComParams params{m_baudRate, m_byteSizes, m_parity, m_stopBits, m_flowControl};
         result = ZV_ComConnect2(m_comPort.c_str(), &params);
         break;
@@ -73,14 +76,15 @@ int CDevice::CreateReportChannel() {
     return result;
 }
 
-bool CDevice::CommonStringProperty(long index, std::string& text) const {
-    switch (index) {
-    case PIDX_CheckHealthText: text = m_checkHealthText; return true;
-    case PIDX_DeviceDescription: text = m_deviceDescription; return true;
-    case PIDX_DeviceName: text = m_deviceName; return true;
-    case PIDX_ServiceObjectDescription: text = kServiceObjectDescription; return true;
-    default: return false;
-    }
+const StringProperty<CDevice>* CDevice::FindCommonStringProperty(long index) {
+    using D = CDevice;
+    static const StringProperty<CDevice> kTable[] = {
+        {PIDX_CheckHealthText, [](const D& d) { return d.m_checkHealthText; }, nullptr},
+        {PIDX_DeviceDescription, [](const D& d) { return d.m_deviceDescription; }, nullptr},
+        {PIDX_DeviceName, [](const D& d) { return d.m_deviceName; }, nullptr},
+        {PIDX_ServiceObjectDescription, [](const D&) { return std::string(kServiceObjectDescription); }, nullptr},
+    };
+    return FindPropertyRow(kTable, index);
 }
 
 const NumberProperty<CDevice>* CDevice::FindCommonNumberProperty(long index) {
@@ -141,10 +145,7 @@ const NumberProperty<CDevice>* CDevice::FindCommonNumberProperty(long index) {
         {PIDX_CapUpdateStatistics, "CapUpdateStatistics", R::None, nullptr, nullptr, [](D&) -> long { return 0; },
          nullptr},
     };
-    for (const auto& row : kTable) {
-        if (row.index == index) return &row;
-    }
-    return nullptr;
+    return FindPropertyRow(kTable, index);
 }
 
 void CDevice::CreateClaimMutex(const char* name) {
@@ -397,6 +398,7 @@ bool CDevice::ReadPrinterConfig(const std::string& deviceClass, const std::strin
     read("CodePage", codePage);
     read("PaperType", paperType);
     m_model = registry.GetString("Model");
+    g_fileLog.Log(LOG_FUNCTION_DATA, logSource, "    | ModelNumber: " + m_model);
     ReadInterfaceSettings(deviceClass, deviceName, logSource);
     return logSettingsRead;
 }

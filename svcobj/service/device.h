@@ -3,6 +3,7 @@
 // registry, the common OPOS state, the event queue and the Control Object's
 // callbacks.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,6 +36,24 @@ struct NumberProperty {
     long (*get)(Device&);
     long (*set)(Device&, long);
 };
+
+// One string property of a device: index, what a read answers and what a
+// write does (null: read-only).
+template <class Device>
+struct StringProperty {
+    long index;
+    std::string (*get)(const Device&);
+    void (*set)(Device&, const std::string&);
+};
+
+// The row of a property table with the given index, or null.
+template <class Row, std::size_t N>
+const Row* FindPropertyRow(const Row (&table)[N], long index) {
+    for (const Row& row : table) {
+        if (row.index == index) return &row;
+    }
+    return nullptr;
+}
 
 class CDevice {
 public:
@@ -112,7 +131,11 @@ public:
 
     // Connects the process-wide channel for IOTypeIdx with the settings read
     // at OpenService, then waits 150 ms; 0 or the connect function's code.
+    // The printer checks that the port is present between the log line of
+    // the channel and the connect, so the two steps can be taken apart.
     int CreateReportChannel();
+    void LogReportChannel() const;
+    int ConnectReportChannel();
     // Dump to the log, then ZV_SendCmd. Returns the transport's code (0 when
     // the bytes went out) so that a lost receipt is never reported as printed.
     // The caller clears the buffer afterwards.
@@ -158,10 +181,22 @@ public:
         rc = common->set(device, number);
         return true;
     }
-    // The string properties every device answers alike: true and the text
-    // for CheckHealthText, DeviceDescription, DeviceName and
-    // ServiceObjectDescription.
-    bool CommonStringProperty(long index, std::string& text) const;
+    // The string properties every device answers alike (CheckHealthText,
+    // DeviceDescription, DeviceName, ServiceObjectDescription), read-only.
+    static const StringProperty<CDevice>* FindCommonStringProperty(long index);
+    // A read through the common rows, else the device's own: true with the
+    // text, false when no row has the index.
+    template <class Device>
+    static bool ReadStringProperty(const Device& device, const StringProperty<Device>* own, long index,
+                                   std::string& text) {
+        if (const StringProperty<CDevice>* common = FindCommonStringProperty(index)) {
+            text = common->get(device);
+            return true;
+        }
+        if (own == nullptr) return false;
+        text = own->get(device);
+        return true;
+    }
     long m_serviceObjectVersion = 0;
     std::string m_deviceDescription;
     std::string m_deviceName;

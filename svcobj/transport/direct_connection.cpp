@@ -10,6 +10,7 @@
 #include <winspool.h>
 
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -19,6 +20,13 @@ NetParams g_netParams;
 Device* g_device = nullptr;
 
 constexpr DWORD kConnectTestMs = 1000;
+
+// Printer and drawer objects of one process may live on two threads (two
+// apartments); the record and the channel object are theirs together.
+std::recursive_mutex& ChannelLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
 
 void DropDevice() {
     DeviceFactory::destory(g_device);
@@ -116,6 +124,7 @@ bool CanConnect(const sockaddr_in& address) {
 extern "C" {
 
 int JPOS_UsbConnect(const char* path) {
+    const std::lock_guard<std::recursive_mutex> guard(ChannelLock());
     char name[DEVICE_PATH_MAX + 1] = "";
     bool usable = true;
     if (path == nullptr || path[0] == '\0') {
@@ -131,6 +140,7 @@ int JPOS_UsbConnect(const char* path) {
 }
 
 int JPOS_UsbConnectWithPidVid(int pid, int vid) {
+    const std::lock_guard<std::recursive_mutex> guard(ChannelLock());
     char name[DEVICE_PATH_MAX + 1] = "";
     getUSBPrinterByPidVid(name, pid, vid);
     BeginConnect();
@@ -140,6 +150,7 @@ int JPOS_UsbConnectWithPidVid(int pid, int vid) {
 }
 
 int JPOS_ComConnect(const char* port, int baud) {
+    const std::lock_guard<std::recursive_mutex> guard(ChannelLock());
     char name[32];
     bool usable = PortName(port, SERIAL_NAME_MAX, name);
     BeginConnect();
@@ -159,6 +170,7 @@ int JPOS_ComConnect(const char* port, int baud) {
 }
 
 int JPOS_ComConnect2(const char* port, ComParams* params) {
+    const std::lock_guard<std::recursive_mutex> guard(ChannelLock());
     char name[32];
     bool usable = PortName(port, SERIAL_NAME_MAX, name);
     BeginConnect();
@@ -200,6 +212,7 @@ int JPOS_ComConnect2(const char* port, ComParams* params) {
 }
 
 int JPOS_LptConnect(const char* port) {
+    const std::lock_guard<std::recursive_mutex> guard(ChannelLock());
     char name[PARALLEL_NAME_MAX + 1];
     bool usable = PortName(port, PARALLEL_NAME_MAX, name);
     BeginConnect();
@@ -214,6 +227,7 @@ int JPOS_LptConnect(const char* port) {
 }
 
 int JPOS_NetConnect(const char* ip, int port) {
+    const std::lock_guard<std::recursive_mutex> guard(ChannelLock());
     BeginConnect();
     std::memset(&g_netParams, 0, sizeof g_netParams);
     if (ip == nullptr || port <= 0 || port > 0xFFFF || strnlen(ip, sizeof g_netParams.ip) >= sizeof g_netParams.ip)
@@ -235,6 +249,7 @@ int JPOS_NetConnect(const char* ip, int port) {
 }
 
 int JPOS_DrvConnect(const char* name) {
+    const std::lock_guard<std::recursive_mutex> guard(ChannelLock());
     char printer[DEVICE_PATH_MAX + 1];
     bool usable = CopyPath(name, printer) && printer[0] != '\0';
     BeginConnect();
@@ -250,6 +265,7 @@ int JPOS_DrvConnect(const char* name) {
 }
 
 int JPOS_SendCmd(const unsigned char* data, int length) {
+    const std::lock_guard<std::recursive_mutex> guard(ChannelLock());
     if (g_device == nullptr) g_device = DeviceFactory::create(&g_config);
     if (g_device == nullptr) return CHANNEL_NOT_CONNECTED;
     int rc = g_device->write(data, length > 0 ? static_cast<unsigned int>(length) : 0u);
@@ -264,6 +280,7 @@ int JPOS_SendCmd(const unsigned char* data, int length) {
 }
 
 int JPOS_QueryCmd(const unsigned char* command, int commandLength, unsigned char* reply, unsigned int* replyLength) {
+    const std::lock_guard<std::recursive_mutex> guard(ChannelLock());
     if (g_device == nullptr) g_device = DeviceFactory::create(&g_config);
     if (g_device == nullptr) return CHANNEL_NOT_CONNECTED;
     return g_device->read(command, commandLength > 0 ? static_cast<unsigned int>(commandLength) : 0u, reply,
@@ -271,6 +288,7 @@ int JPOS_QueryCmd(const unsigned char* command, int commandLength, unsigned char
 }
 
 int JPOS_ComClose(void) {
+    const std::lock_guard<std::recursive_mutex> guard(ChannelLock());
     DropDevice();
     return CHANNEL_OK;
 }

@@ -54,5 +54,5 @@ ZV_EXPORT int ZV_CDECL char2wchar936(const char* narrow, wchar_t* wide);
 // configured serial port among the present COM port interfaces (by the last
 // "COM" of each friendly name), and a USB printer-class interface whose path
 // holds the vid_ and pid_ parts of the configured USBPort path.
-ZV_EXPORT bool IsSerialPortPresent(const char* port);
-ZV_EXPORT bool IsUsbPrinterPresent(const char* usbPort);
+bool IsSerialPortPresent(const char* port);
+bool IsUsbPrinterPresent(const char* usbPort);

@@ -127,14 +127,17 @@ TEST_F(ComTest, ResultCodesArriveInTheRetvalAndInResultCode) {
 
 TEST_F(ComTest, AnArgumentErrorEndsTheCallWithIllegalAndAnErrorLine) {
     Create(L"TALVERO.Opos.Printer");
-    HMODULE svcobj = GetModuleHandleW(L"svcobj.dll");
-    ASSERT_NE(svcobj, nullptr);
-    auto configure = reinterpret_cast<void (*)(int, int)>(GetProcAddress(svcobj, "ZV_LogConfigure"));
-    ASSERT_NE(configure, nullptr);
-    configure(5, 0);
-
     IOposPrinter* printer = nullptr;
     ASSERT_EQ(object->QueryInterface(IID_IOposPrinter, reinterpret_cast<void**>(&printer)), S_OK);
+    // OpenService applies the log settings before it looks for the device.
+    comtest::WriteValue(HKEY_LOCAL_MACHINE, L"SOFTWARE\\OLEforRetail\\ServiceInfo\\TALVERO", L"LogVerbosity", L"5");
+    comtest::WriteValue(HKEY_LOCAL_MACHINE, L"SOFTWARE\\OLEforRetail\\ServiceInfo\\TALVERO", L"LogLocation", L"0");
+    BSTR deviceClass = SysAllocString(L"POSPrinter");
+    BSTR deviceName = SysAllocString(L"ZVDispatchTestNoSuchPrinter");
+    long opened = -1;
+    EXPECT_EQ(printer->OpenService(deviceClass, deviceName, nullptr, &opened), S_OK);
+    SysFreeString(deviceClass);
+    SysFreeString(deviceName);
     // A caller that passes no out pointer meets the argument check.
     EXPECT_EQ(printer->GetPropertyNumber(8, nullptr), S_OK);
     long value = -1;
@@ -142,6 +145,7 @@ TEST_F(ComTest, AnArgumentErrorEndsTheCallWithIllegalAndAnErrorLine) {
     EXPECT_EQ(value, 106);
     long rc = -1;
     EXPECT_EQ(printer->MarkFeed(2, &rc), S_OK);
+    EXPECT_NE(rc, 0);
     printer->Release();
 
     const std::string log = comtest::WaitForLog("<<< MarkFeed");
@@ -149,7 +153,7 @@ TEST_F(ComTest, AnArgumentErrorEndsTheCallWithIllegalAndAnErrorLine) {
               std::string::npos);
     const size_t entry = log.rfind("ZevereCOposPrinter >>> MarkFeed");
     ASSERT_NE(entry, std::string::npos);
-    const size_t result = log.find("ZevereCOposPrinter     | pRC: 103", entry);
+    const size_t result = log.find("ZevereCOposPrinter     | pRC: " + std::to_string(rc), entry);
     EXPECT_NE(result, std::string::npos);
     EXPECT_NE(log.find("ZevereCOposPrinter <<< MarkFeed", result), std::string::npos);
 }

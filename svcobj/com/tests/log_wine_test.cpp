@@ -1,26 +1,23 @@
-// The log as a Windows process sees it: svcobj.dll loaded, lines written by
-// its writer thread into C:\ (the prefix's drive_c), drained at unload.
+// The log as a Windows process sees it: lines written by the writer thread
+// into C:\ (the prefix's drive_c), drained when the log goes away (as the
+// module's log does at unload), and the shared folder taking over when the
+// configured drive has no place for the file.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "svcobj/foundation/log.h"
+#include "svcobj/foundation/log_folder_win.h"
+
 namespace {
 
-using ConfigureFn = void (*)(int, int);
-using WriteFn = void (*)(int, const char*, const char*);
-
-struct Svcobj {
-    HMODULE module = LoadLibraryA("svcobj.dll");
-    ConfigureFn configure = reinterpret_cast<ConfigureFn>(GetProcAddress(module, "ZV_LogConfigure"));
-    WriteFn write = reinterpret_cast<WriteFn>(GetProcAddress(module, "ZV_LogWrite"));
-};
-
-std::string ReadFile(const char* path) {
+std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -31,18 +28,16 @@ std::string Marker(const char* what) {
     return std::string(what) + "-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount());
 }
 
-TEST(SvcobjLog, UnloadWritesQueuedLinesWithinTheTimeLimit) {
+TEST(SvcobjLog, DestructionWritesQueuedLinesWithinTheTimeLimit) {
     const std::string marker = Marker("unload");
-    Svcobj dll;
-    ASSERT_NE(dll.module, nullptr);
-    ASSERT_NE(dll.configure, nullptr);
-    ASSERT_NE(dll.write, nullptr);
-    dll.configure(5, 0);
-    for (int i = 0; i < 500; ++i) dll.write(5, "CDevice", (marker + " line " + std::to_string(i)).c_str());
-    dll.write(6, "CDevice", (marker + " above threshold").c_str());
+    auto log = std::make_unique<CFileLog>();
+    log->SetLogLevel(5);
+    log->OpenLogFile(0);
+    for (int i = 0; i < 500; ++i) log->Log(5, "CDevice", marker + " line " + std::to_string(i));
+    log->Log(6, "CDevice", marker + " above threshold");
 
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(FreeLibrary(dll.module));
+    log.reset();
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, std::chrono::milliseconds(1500));
 
@@ -54,12 +49,38 @@ TEST(SvcobjLog, UnloadWritesQueuedLinesWithinTheTimeLimit) {
 
 TEST(SvcobjLog, UnknownLocationWritesToDriveC) {
     const std::string marker = Marker("location9");
-    Svcobj dll;
-    ASSERT_NE(dll.module, nullptr);
-    dll.configure(2, 9);
-    dll.write(2, "ZevereCOposPrinter", ("Warning: " + marker).c_str());
-    FreeLibrary(dll.module);
-    EXPECT_NE(ReadFile("C:\\TALVERO_Opos_Driver.log").find("ZevereCOposPrinter Warning: " + marker), std::string::npos);
+    {
+        CFileLog log;
+        log.SetLogLevel(2);
+        log.OpenLogFile(9);
+        log.Log(2, "ZevereCOposPrinter", "Warning: " + marker);
+    }
+    EXPECT_NE(ReadFile("C:\\TALVERO_Opos_Driver.log").find("ZevereCOposPrinter Warning: " + marker),
+              std::string::npos);
+}
+
+// LogLocation 6 is drive I:, which the test prefix does not have: the log
+// goes to the per-machine folder and its first line there says why.
+TEST(SvcobjLog, ADriveWithoutRoomSendsTheLogToTheSharedFolder) {
+    ASSERT_EQ(GetFileAttributesA("I:\\"), INVALID_FILE_ATTRIBUTES) << "the prefix has a drive I:";
+    const std::string fallback = SharedLogFallbackPath();
+    ASSERT_FALSE(fallback.empty());
+    const std::string before = ReadFile(fallback);
+    const std::string marker = Marker("fallback");
+    {
+        CFileLog log;
+        log.SetFallbackPath(fallback);
+        log.SetLogLevel(2);
+        log.OpenLogFile(6);
+        log.Log(2, "ZevereCOposPrinter", "Warning: " + marker);
+    }
+    const std::string text = ReadFile(fallback);
+    ASSERT_GT(text.size(), before.size());
+    const std::string added = text.substr(before.size());
+    const size_t note = added.find("CFileLog        Log file I:\\TALVERO_Opos_Driver.log cannot be created");
+    EXPECT_NE(note, std::string::npos) << added;
+    EXPECT_LT(note, added.find("\r\n")) << "the first line written there";
+    EXPECT_NE(added.find("ZevereCOposPrinter Warning: " + marker), std::string::npos);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ const wchar_t kPrinter[] = L"ZVBesidePrinter";
 const wchar_t kDrawer[] = L"ZVBesideDrawer";
 
 // Standard Control Object DISPIDs, common to both device classes.
-constexpr DISPID kDeviceEnabled = 17, kClaim = 32, kClose = 35, kOpen = 37;
+constexpr DISPID kDeviceEnabled = 17, kClaim = 32, kClose = 35, kOpen = 37, kRelease = 38;
 constexpr DISPID kStatusUpdateEvent = 5;
 constexpr DISPID kOpenDrawer = 60;
 
@@ -136,6 +136,10 @@ protected:
         comtest::WriteValue(HKEY_LOCAL_MACHINE, drawerKey, L"ConnectPin", L"2");
         comtest::WriteValue(HKEY_LOCAL_MACHINE, drawerKey, L"PulseOnTime", L"48");
         comtest::WriteValue(HKEY_LOCAL_MACHINE, drawerKey, L"PulseOffTime", L"48");
+        // The printer's open sets the process's log; the drawer writes into it.
+        const std::wstring shared = L"SOFTWARE\\OLEforRetail\\ServiceInfo\\TALVERO";
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, shared, L"LogVerbosity", L"5");
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, shared, L"LogLocation", L"0");
         ASSERT_EQ(vprinter::Control("status cover=0 paper=ok drawer=0 online=1 error=0"), "OK");
     }
     void TearDown() override { CoUninitialize(); }
@@ -151,6 +155,20 @@ TEST_F(DrawerBesidePrinter, TheDrawerFollowsThePrinterWithoutConnectingOrAskingI
 
     App drawer(CLSID_OPOSCashDrawer, DIID__IOPOSCashDrawerEvents);
     ASSERT_EQ(drawer.Open(kDrawer), 0);
+    {
+        // A session starts with the separator at level 4, before ">>> OpenService".
+        const std::string dashes(60, '-');
+        const std::string log = comtest::WaitForLog("CCashDrawer         | DeviceName: ZVBesideDrawer");
+        const size_t name = log.rfind("CCashDrawer         | DeviceName: ZVBesideDrawer");
+        ASSERT_NE(name, std::string::npos);
+        const size_t entry = log.rfind("CCashDrawer     >>> OpenService", name);
+        ASSERT_NE(entry, std::string::npos);
+        const size_t separator = log.rfind("CCashDrawer     " + dashes, entry);
+        ASSERT_NE(separator, std::string::npos);
+        EXPECT_EQ(log.compare(separator - 6, 6, "  4   "), 0) << log.substr(separator - 30, 90);
+        EXPECT_EQ(log.find("CCashDrawer     " + dashes, entry), log.find("CCashDrawer     " + dashes, name))
+            << "a separator after the entry line";
+    }
     ASSERT_EQ(drawer.Method(kClaim, {Long(1000)}), 0);
     EXPECT_EQ(vprinter::Control("connections"), connections) << "the claim opened a connection of its own";
     drawer.Put(kDeviceEnabled, 1);
@@ -179,6 +197,12 @@ TEST_F(DrawerBesidePrinter, TheDrawerFollowsThePrinterWithoutConnectingOrAskingI
     // The channel connects once per exchange: one per poll, one for the pulse.
     EXPECT_EQ(Connections() - connectionsAtClear, polls + 1);
     EXPECT_EQ(drawer.statusUpdates, (std::vector<long>{1, 0})) << "the pulse alone changes nothing seen";
+
+    // The printer released: the drawer asks the printer itself again.
+    EXPECT_EQ(printer.Method(kRelease), 0);
+    ASSERT_EQ(vprinter::Control("clear"), "OK");
+    EXPECT_TRUE(Pump(3000, [&] { return vprinter::Bytes().find("100401") != std::string::npos; }));
+    EXPECT_EQ(vprinter::Bytes().find("100402"), std::string::npos) << "a poll of the printer's after its release";
 }
 
 }  // namespace

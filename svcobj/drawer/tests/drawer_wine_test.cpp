@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -20,7 +21,6 @@
 
 #include "standin_co_h.h"
 #include "svcobj/com/tests/com_test_support.h"
-#include "svcobj/foundation/comm_arbiter.h"
 #include "tests/support/dispatch_client.h"
 #include "tests/support/vprinter_control.h"
 
@@ -78,8 +78,6 @@ protected:
         ASSERT_EQ(Control("status drawer=0 online=1 cover=0 paper=ok error=0"), "OK");
     }
     void TearDown() override {
-        g_printerStatus.printerEnabled = 0;
-        g_printerStatus.drawerState = 0;
         if (point) {
             point->Unadvise(cookie);
             point->Release();
@@ -216,32 +214,6 @@ TEST_F(DrawerTest, StatusEventsFollowTheKickConnectorWhileTheDrawerPollsByItself
     EXPECT_EQ(sink.statusUpdates.size(), 3u);
 }
 
-TEST_F(DrawerTest, BesideAnEnabledPrinterTheDrawerFollowsItsDecodedStateAndNeverQueries) {
-    // What an enabled printer object of this process publishes.
-    g_printerStatus.printerEnabled = 1;
-    g_printerStatus.drawerState = 0;
-    const std::string connectionsBefore = Control("connections");
-    ASSERT_EQ(Control("clear"), "OK");
-    OpenClaimEnable(L"DrawerTestPin2");
-    Pump(700);
-    EXPECT_TRUE(sink.statusUpdates.empty()) << "closed, as the drawer already believed";
-
-    g_printerStatus.drawerState = 1;
-    ASSERT_TRUE(PumpUntil([&] { return sink.statusUpdates.size() >= 1; }, 2000));
-    EXPECT_EQ(Get(kDrawerOpened), 1);
-    g_printerStatus.drawerState = 0;
-    ASSERT_TRUE(PumpUntil([&] { return sink.statusUpdates.size() >= 2; }, 2000));
-    Pump(600);
-    EXPECT_EQ(sink.statusUpdates, (std::vector<long>{1, 0}));
-
-    EXPECT_EQ(Bytes(), "") << "no DLE EOT 1 of its own";
-    EXPECT_EQ(Control("connections"), connectionsBefore) << "the claim did not connect";
-
-    // The printer released: the drawer polls by itself again.
-    g_printerStatus.printerEnabled = 0;
-    ASSERT_TRUE(PumpUntil([&] { return Bytes().find("100401") != std::string::npos; }, 3000));
-}
-
 TEST_F(DrawerTest, AChangeSeenWhileFrozenArrivesOnceWhenTheApplicationThaws) {
     OpenClaimEnable(L"DrawerTestPin2");
     ASSERT_TRUE(PumpUntil([&] { return sink.statusUpdates.size() >= 1; }, 3000));  // the first byte: closed
@@ -253,6 +225,34 @@ TEST_F(DrawerTest, AChangeSeenWhileFrozenArrivesOnceWhenTheApplicationThaws) {
     ASSERT_TRUE(PumpUntil([&] { return sink.statusUpdates.size() >= 2; }, 2000)) << "held after the thaw";
     Pump(800);
     EXPECT_EQ(sink.statusUpdates, (std::vector<long>{0, 1})) << "once";
+}
+
+// A printer that stops answering costs the application's thread a short wait
+// per poll, and the polls space out (2 s, then 4 s); the first answer brings
+// the 500 ms period back.
+TEST_F(DrawerTest, PollsBackOffWhileThePrinterIsSilentAndResumeWhenItAnswers) {
+    const auto polls = [&] {
+        const std::string hex = Bytes();
+        int count = 0;
+        for (size_t at = hex.find("100401"); at != std::string::npos; at = hex.find("100401", at + 6)) ++count;
+        return count;
+    };
+    OpenClaimEnable(L"DrawerTestPin2");
+    ASSERT_TRUE(PumpUntil([&] { return sink.statusUpdates.size() >= 1; }, 3000));
+    ASSERT_EQ(Control("mute 1"), "OK");
+    ASSERT_EQ(Control("clear"), "OK");
+    Pump(9000);
+    const int silent = polls();
+    printf("[ mute ] %d drawer polls in 9 s\n", silent);
+    EXPECT_GE(silent, 2) << "it goes on asking";
+    EXPECT_LE(silent, 5) << "every 500 ms, each with its wait for the answer, would be 9";
+
+    ASSERT_EQ(Control("mute 0"), "OK");
+    ASSERT_EQ(Control("clear"), "OK");
+    ASSERT_TRUE(PumpUntil([&] { return polls() >= 1; }, 6000)) << "the printer is asked again";
+    ASSERT_EQ(Control("clear"), "OK");
+    Pump(2200);
+    EXPECT_GE(polls(), 3) << "back to every 500 ms";
 }
 
 TEST_F(DrawerTest, ReleaseAndCloseEndTheClaimAndThePolling) {

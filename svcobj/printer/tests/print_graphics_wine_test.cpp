@@ -17,7 +17,6 @@
 #include "svcobj/com/tests/com_test_support.h"
 #include "svcobj/escpos/image_conversion.h"
 #include "svcobj/transport/direct_connection.h"
-#include "svcobj/printer/stored_bitmaps.h"
 #include "svcobj/printer/tests/bmp_builder.h"
 #include "tests/support/standin_printer.h"
 #include "tests/support/vprinter_control.h"
@@ -31,7 +30,7 @@ const wchar_t kPrinter58[] = L"ZVGraphicsTest58";
 const char kNobody[] = "127.0.0.76";  // an address of this test where no printer listens
 
 // Control Object members the shared fixture does not name.
-constexpr DISPID kAsyncMode = 50, kPrintBarCode = 165, kPrintBitmap = 166, kRotatePrint = 170, kSetBitmap = 171, kSetLogo = 172,
+constexpr DISPID kAsyncMode = 50, kPrintBarCode = 165, kPrintBitmap = 166, kPrintNormal = 168, kRotatePrint = 170, kSetBitmap = 171, kSetLogo = 172,
                  kClearOutput = 34, kClearPrintArea = 177, kPageModePrint = 178, kPrintMemoryBitmap = 179,
                  kDrawRuledLine = 180, kPageModeHorizontalPosition = 199, kPageModeStation = 202,
                  kPageModeVerticalPosition = 203;
@@ -403,9 +402,6 @@ TEST_F(Graphics, SetBitmapStoresTheCommandsWithoutPrinting) {
     const std::wstring file = WriteTempFile("zv_graphics_mono.bmp", MonoPicture().file);
     EXPECT_EQ(app->Method(kSetBitmap, {20, 2, file, -11, -2}), 0);
     EXPECT_EQ(Extended(), 207);
-    const StoredBitmapView stored = g_storedBitmaps.Get(20);
-    EXPECT_EQ(Hex(std::vector<std::uint8_t>(stored.bytes, stored.bytes + stored.length)),
-              H(std::string("1B 61 01 1D 76 30 00 02 00 08 00 ") + kMonoDots));
     EXPECT_EQ(Printed(), "");
 
     struct Case {
@@ -428,12 +424,17 @@ TEST_F(Graphics, SetBitmapStoresTheCommandsWithoutPrinting) {
         comtest::WaitForLog(c.logged);
         EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter", c.logged}));
     }
-    EXPECT_EQ(g_storedBitmaps.Get(5).length, 0);
-    EXPECT_EQ(g_storedBitmaps.Get(20).length, stored.length) << "a refused store keeps the entry";
+    // What is stored shows in what the escape sequences insert: 20 as it was
+    // stored, 5 nothing.
+    EXPECT_EQ(app->Method(kPrintNormal, {2, L"\x1b|20B\x1b|5B"}), 0);
+    const std::string printed = Printed();
+    const std::string stored = H(std::string("1B 61 01 1D 76 30 00 02 00 08 00 ") + kMonoDots);
+    const size_t at = printed.find(stored);
+    ASSERT_NE(at, std::string::npos) << "a refused store keeps the entry: " << printed;
+    EXPECT_EQ(printed.find("1D7630", at + stored.size()), std::string::npos) << "entry 5 stays empty: " << printed;
 }
 
 TEST_F(Graphics, AStoredBitmapPrintsThroughItsEscapeSequence) {
-    constexpr DISPID kPrintNormal = 168;
     const std::wstring file = WriteTempFile("zv_graphics_mono.bmp", MonoPicture().file);
     ASSERT_EQ(app->Method(kSetBitmap, {7, 2, file, -11, -2}), 0);
     const std::string stored = H(std::string("1B 61 01 1D 76 30 00 02 00 08 00 ") + kMonoDots);
@@ -459,6 +460,39 @@ TEST_F(Graphics, AMemoryBitmapInNibblesPrintsLikeItsFile) {
     EXPECT_EQ(Printed(), H(std::string("1B 61 00 1D 76 30 00 02 00 08 00 ") + kMonoDots + " 0D 0A"));
     EXPECT_EQ(app->Method(kPrintMemoryBitmap, {2, Nibbles("BM not a picture"), 1, -11, -1}), 106);
     EXPECT_EQ(Printed(), H(std::string("1B 61 00 1D 76 30 00 02 00 08 00 ") + kMonoDots + " 0D 0A"));
+}
+
+// The same picture as a 16-bit and an RLE8 bitmap, which our decoder does
+// not read: the system's decoder prints them as the 1-bit one prints.
+TEST_F(Graphics, MemoryBitmapsOurDecoderRefusesGoToTheSystemDecoder) {
+    ASSERT_EQ(app->Put(dispid::BinaryConversion, 1), 0);
+    const Picture mono = MonoPicture();
+    auto white = [&](int x, int y) { return (mono.rows[2 * y + x / 8] >> (7 - x % 8)) & 1; };
+    BmpLayout highColour;
+    highColour.width = 16;
+    highColour.height = 4;
+    highColour.bitsPerPixel = 16;  // 5-5-5
+    BmpLayout rle8 = highColour;
+    rle8.bitsPerPixel = 8;
+    rle8.compression = 1;  // BI_RLE8
+    rle8.palette = MonoPalette();
+    rle8.palette.resize(256 * 4, 0);  // a full table: the header gives no count
+    for (int y = 3; y >= 0; --y) {     // bottom row first
+        for (int x = 0; x < 16; ++x) {
+            const std::uint16_t pixel = white(x, y) ? 0x7FFF : 0x0000;
+            highColour.rows.push_back(static_cast<std::uint8_t>(pixel & 0xFF));
+            highColour.rows.push_back(static_cast<std::uint8_t>(pixel >> 8));
+            rle8.rows.insert(rle8.rows.end(), {1, static_cast<std::uint8_t>(white(x, y))});
+        }
+        rle8.rows.insert(rle8.rows.end(), {0, 0});  // end of line
+    }
+    rle8.rows.insert(rle8.rows.end(), {0, 1});  // end of bitmap
+    for (const BmpLayout& layout : {highColour, rle8}) {
+        SCOPED_TRACE(layout.bitsPerPixel);
+        ASSERT_EQ(vprinter::Control("clear"), "OK");
+        EXPECT_EQ(app->Method(kPrintMemoryBitmap, {2, Nibbles(BuildBmp(layout)), 1, -11, -1}), 0);
+        EXPECT_EQ(Printed(), H(std::string("1B 61 00 1D 76 30 00 02 00 08 00 ") + kMonoDots + " 0D 0A"));
+    }
 }
 
 TEST_F(Graphics, ASidewaysBlockIsFramedWhenTheRotationChanges) {
@@ -641,20 +675,23 @@ TEST(GraphicsSession, ClaimEnablePaperWidthAndReopen) {
         EXPECT_EQ(printed.substr(0, 22), H("1B 61 00 1D 76 30 00 30 00 80 01"));
         EXPECT_EQ(printed.size(), 2u * (3 + 8 + 48 * 384 + 2));
         EXPECT_EQ(app.Method(kSetBitmap, {1, 2, file, 1000, -1}), 0);
-        const StoredBitmapView stored = g_storedBitmaps.Get(1);
-        ASSERT_GE(stored.length, 11);
-        EXPECT_EQ(Hex(std::vector<std::uint8_t>(stored.bytes, stored.bytes + 11)),
-                  H("1B 61 00 1D 76 30 00 7D 00 E8 03"));
-        EXPECT_EQ(stored.length, 3 + 8 + 125 * 1000);
+        ASSERT_EQ(vprinter::Control("clear"), "OK");
+        ASSERT_EQ(app.Method(kPrintNormal, {2, L"\x1b|1B"}), 0);
+        std::string stored = Printed();
+        const size_t at = stored.find(H("1B 61 00 1D 76 30 00 7D 00 E8 03"));
+        ASSERT_NE(at, std::string::npos) << stored.substr(0, 64);
+        EXPECT_GE(stored.size() - at, 2u * (3 + 8 + 125 * 1000));
 
         EXPECT_EQ(app.Method(kPageModePrint, {1}), 0);
         EXPECT_EQ(app.Method(kRotatePrint, {2, 259}), 0);
         EXPECT_EQ(app.Method(dispid::Close), 0);
-        EXPECT_EQ(g_storedBitmaps.Get(1).length, 0) << "closing empties the stored bitmaps";
 
         ASSERT_EQ(app.Open(kPrinter58), 0);
         ASSERT_EQ(app.Claim(1000), 0);
         ASSERT_EQ(app.Put(dispid::DeviceEnabled, 1), 0);
+        ASSERT_EQ(vprinter::Control("clear"), "OK");
+        EXPECT_EQ(app.Method(kPrintNormal, {2, L"\x1b|1B"}), 0);
+        EXPECT_EQ(Printed().find("1D7630"), std::string::npos) << "closing empties the stored bitmaps";
         ASSERT_EQ(vprinter::Control("clear"), "OK");
         EXPECT_EQ(app.Method(kPageModePrint, {3}), 0);
         EXPECT_EQ(Printed(), "") << "no page mode left from the session before";

@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "svcobj/com/tests/com_test_support.h"
 #include "svcobj/transport/direct_connection.h"
@@ -135,6 +137,86 @@ TEST_F(PrinterFaults, AJobTheHungPrinterNeverTookIsNotReportedAsSent) {
     printf("[ stall 1 ] ZV_SendCmd %d after %ld ms\n", rc, ms);
     EXPECT_EQ(rc, 770);
     EXPECT_LT(ms, 2000);
+}
+
+// Power reporting, asked for while disabled: the printer goes off or offline
+// when it stops answering its polls and online again when it answers.
+TEST_F(PrinterFaults, WithPowerNotifyThePrinterReportsItsPower) {
+    constexpr DISPID kCapPowerReporting = 12, kPowerState = 21;
+    constexpr long kOnline = 2001, kOffOffline = 2004;
+    EXPECT_EQ(app->Get(kCapPowerReporting), 1) << "OPOS_PR_STANDARD";
+    EXPECT_EQ(app->Get(kPowerState), 2000) << "unknown while PowerNotify is off";
+    ASSERT_EQ(app->Put(dispid::DeviceEnabled, 0), 0);
+    ASSERT_EQ(app->Put(dispid::PowerNotify, 1), 0);
+    EXPECT_EQ(app->Get(dispid::PowerNotify), 1);
+    app->events.statusUpdates.clear();
+    ASSERT_EQ(app->Put(dispid::DeviceEnabled, 1), 0);
+    const auto saw = [&](long event) {
+        const auto& seen = app->events.statusUpdates;
+        return std::find(seen.begin(), seen.end(), event) != seen.end();
+    };
+    EXPECT_TRUE(dispatch_client::Pump(3000, [&] { return saw(kOnline); })) << "the first answer";
+    EXPECT_EQ(app->Get(kPowerState), kOnline);
+
+    ASSERT_EQ(vprinter::Control("mute 1"), "OK");
+    EXPECT_TRUE(dispatch_client::Pump(3000, [&] { return saw(kOffOffline); })) << "a poll without answer";
+    EXPECT_EQ(app->Get(kPowerState), kOffOffline);
+    app->events.statusUpdates.clear();
+    ASSERT_EQ(vprinter::Control("mute 0"), "OK");
+    EXPECT_TRUE(dispatch_client::Pump(6000, [&] { return saw(kOnline); })) << "answering again";
+    EXPECT_EQ(app->Get(kPowerState), kOnline);
+    EXPECT_EQ(std::count(app->events.statusUpdates.begin(), app->events.statusUpdates.end(), kOnline), 1);
+
+    // Off again: no power events, PowerState unknown, as for every application
+    // that never asks.
+    ASSERT_EQ(app->Put(dispid::PowerNotify, 0), 0);
+    EXPECT_EQ(app->Get(kPowerState), 2000);
+    app->events.statusUpdates.clear();
+    ASSERT_EQ(vprinter::Control("mute 1"), "OK");
+    dispatch_client::Pump(2500);
+    EXPECT_FALSE(saw(kOffOffline));
+    ASSERT_EQ(vprinter::Control("mute 0"), "OK");
+}
+
+// The printer and cash drawer objects of one application may live on two
+// threads: their sends share the process's one channel, and must neither mix
+// nor break each other's connection.
+TEST_F(PrinterFaults, TwoThreadsPrintingAndKickingTheDrawerShareTheChannel) {
+    ASSERT_EQ(vprinter::Control("clear"), "OK");
+    constexpr int kCount = 60;
+    const std::string pulse("\x1b\x70\x00\x19\x19", 5);
+    std::atomic<int> failures{0};
+    std::string expected;
+    for (int i = 0; i < kCount; ++i) expected += "line " + std::to_string(1000 + i) + "\n";
+    std::thread printing([&] {
+        for (int i = 0; i < kCount; ++i) {
+            const std::string line = "line " + std::to_string(1000 + i) + "\n";
+            if (ZV_SendCmd(reinterpret_cast<const unsigned char*>(line.data()), static_cast<int>(line.size())) != 0)
+                ++failures;
+        }
+    });
+    std::thread kicking([&] {
+        for (int i = 0; i < kCount; ++i) {
+            if (ZV_SendCmd(reinterpret_cast<const unsigned char*>(pulse.data()), static_cast<int>(pulse.size())) != 0)
+                ++failures;
+        }
+    });
+    printing.join();
+    kicking.join();
+    EXPECT_EQ(failures.load(), 0);
+
+    // Every pulse whole, and the receipt's lines whole and in order between them.
+    std::string rest = vprinter::Bytes();
+    int pulses = 0;
+    for (size_t at; (at = rest.find("1B70001919")) != std::string::npos; ++pulses) rest.erase(at, 10);
+    EXPECT_EQ(pulses, kCount);
+    std::string expectedHex;
+    for (unsigned char c : expected) {
+        static const char kDigits[] = "0123456789ABCDEF";
+        expectedHex += kDigits[c >> 4];
+        expectedHex += kDigits[c & 15];
+    }
+    EXPECT_EQ(rest, expectedHex);
 }
 
 }  // namespace

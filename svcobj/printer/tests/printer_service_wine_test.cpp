@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "svcobj/com/tests/com_test_support.h"
-#include "svcobj/foundation/comm_arbiter.h"
 #include "svcobj/printer/config_packet.h"
 #include "tests/support/standin_printer.h"
 #include "tests/support/vprinter_control.h"
@@ -27,6 +26,20 @@
 namespace {
 
 using namespace standin;
+
+// The log from the last line holding `from` on, once the writer has put
+// `until` after it.
+std::string LogSection(const std::string& from, const std::string& until) {
+    std::string section;
+    for (int i = 0; i < 50; ++i) {
+        const std::string log = comtest::ReadLog();
+        const size_t at = log.rfind(from);
+        section = at == std::string::npos ? std::string() : log.substr(at);
+        if (section.find(until) != std::string::npos) break;
+        Sleep(50);
+    }
+    return section;
+}
 
 const wchar_t kNetPrinter[] = L"ZVPrinterTestNet";
 const wchar_t kComPrinter[] = L"ZVPrinterTestCom";
@@ -112,9 +125,6 @@ TEST_F(PrinterService, AnEthernetPrinterReportsItsStateAndEachChangeOnce) {
         << "a network printer gets time to finish with other applications";
     ASSERT_TRUE(WaitForEvents(app, 2));
     EXPECT_EQ(app.events.statusUpdates, (std::vector<long>{12, 26})) << "cover closed, paper present";
-    EXPECT_EQ(g_printerStatus.drawerState.load(), 1) << "drawer open, for the cash drawer object";
-    EXPECT_EQ(g_printerStatus.printerEnabled.load(), 1);
-    EXPECT_EQ(TheCommArbiter().GetLastStatus().size(), 2u);
 
     // Each change of the printer: exactly one event, however often it is polled.
     struct Change {
@@ -134,7 +144,6 @@ TEST_F(PrinterService, AnEthernetPrinterReportsItsStateAndEachChangeOnce) {
     EXPECT_EQ(app.events.statusUpdates.back(), 26);
     ASSERT_EQ(vprinter::Control("status drawer=0"), "OK");
     Pump(1200);
-    EXPECT_EQ(g_printerStatus.drawerState.load(), 0);
     EXPECT_EQ(app.events.statusUpdates.size(), seen) << "the printer queues no drawer event";
 
     EXPECT_EQ(app.Put(kDeviceEnabled, 0), 0);
@@ -143,7 +152,6 @@ TEST_F(PrinterService, AnEthernetPrinterReportsItsStateAndEachChangeOnce) {
     Pump(1200);
     EXPECT_EQ(app.events.statusUpdates.size(), afterDisable) << "no polling while disabled";
     EXPECT_EQ(app.Method(kRelease), 0);
-    EXPECT_EQ(g_printerStatus.printerEnabled.load(), 0);
     EXPECT_EQ(app.Method(kRelease), 103);
     EXPECT_EQ(app.Method(kClose), 0);
 }
@@ -182,7 +190,6 @@ TEST_F(PrinterService, ASerialPrinterListedOnlyInTheDeviceMapIsClaimedAndPolled)
     EXPECT_EQ(app.Put(kDeviceEnabled, 1), 0);
     ASSERT_TRUE(WaitForEvents(app, 2));
     EXPECT_EQ(app.events.statusUpdates, (std::vector<long>{11, 26})) << "cover open, paper present";
-    EXPECT_EQ(g_printerStatus.drawerState.load(), 0) << "drawer closed";
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(app.Put(kDeviceEnabled, 0), 0);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
@@ -194,6 +201,16 @@ TEST_F(PrinterService, ASerialPrinterListedOnlyInTheDeviceMapIsClaimedAndPolled)
     EXPECT_EQ(absent.Claim(0), 107) << "a port the system does not list";
     EXPECT_EQ(absent.Get(kClaimed), 0);
     EXPECT_EQ(absent.Method(kClose), 0);
+
+    // Support staff compare these lines with the documented order.
+    const std::string open = LogSection("ZevereCOposPrinter     | DeviceName:  ZVPrinterTestNoCom", "<<< OpenService");
+    const size_t model = open.find("ZevereCOposPrinter     | ModelNumber: ");
+    ASSERT_NE(model, std::string::npos) << open;
+    EXPECT_LT(model, open.find("ZevereCOposPrinter     | : SerialPrinter")) << "the model before the interface";
+    const std::string claim = LogSection("ZevereCOposPrinter >>> ClaimDevice", "<<< ClaimDevice");
+    const size_t channel = claim.find("ZevereCOposPrinter     | Creating  Report Channel (serial port)...");
+    ASSERT_NE(channel, std::string::npos) << claim;
+    EXPECT_LT(channel, claim.find("ZevereCOposPrinter     | pRC: 107")) << "the channel's line before the port check";
 }
 
 // The first status answer may come while the device is claimed but not
@@ -296,8 +313,12 @@ TEST_F(PrinterService, PropertiesThroughTheControlObject) {
         EXPECT_EQ(app.Put(kMapMode, c.mode), 0);
         EXPECT_EQ(app.Get(kRecLineWidth), c.width) << "MapMode " << c.mode << ", before the claim too";
     }
+    // With power reporting PowerNotify reads back what was set.
     EXPECT_EQ(app.Put(kPowerNotify, 1), 0);
-    EXPECT_EQ(app.Get(kPowerNotify), 0);
+    EXPECT_EQ(app.Get(kPowerNotify), 1);
+    EXPECT_EQ(app.Put(kPowerNotify, 2), 0) << "other values are ignored";
+    EXPECT_EQ(app.Get(kPowerNotify), 1);
+    EXPECT_EQ(app.Put(kPowerNotify, 0), 0);
     EXPECT_EQ(app.Method(kCheckHealth, {Arg(4)}), 106);
     EXPECT_EQ(app.GetText(kCheckHealthText), "[Error]");
     EXPECT_EQ(app.Method(kCheckHealth, {Arg(1)}), 0);

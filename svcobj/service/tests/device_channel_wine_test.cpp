@@ -5,6 +5,7 @@
 
 #include "svcobj/service/device.h"
 #include "svcobj/escpos/cmd.h"
+#include "svcobj/transport/discovery.h"
 #include "tests/support/vprinter_control.h"
 
 namespace {
@@ -54,6 +55,13 @@ TEST_F(NetworkDevice, ASendToAPrinterThatWentAwayIsReported) {
     Sleep(200);
     device.m_pCmd->Initialize();
     EXPECT_NE(device.SendCommands(), 0);
+}
+
+// The presence checks before a claim: Wine registers no COM port interfaces
+// and no USB printer, so a port named only in the device map is not present.
+TEST(DeviceChannel, PresenceChecksFindNoPortTheSystemDoesNotList) {
+    EXPECT_FALSE(IsSerialPortPresent("COM12"));
+    EXPECT_FALSE(IsUsbPrinterPresent("\\\\?\\usb#vid_2e3c&pid_5720#1"));
 }
 
 }  // namespace

@@ -55,7 +55,6 @@ TEST(UsbDiscovery, NoPrinterOfOursAttached) {
     EXPECT_EQ(getUSBPrinterByPidVid(buffer, 0x5720, 0x2E3C), 0);
     EXPECT_EQ(ZV_UsbConnect(""), 1025);
     EXPECT_EQ(isZorvikUsbDev("\\\\?\\usb#vid_2e3c&pid_5720#1#{a5dcbf10-6530-11d2-901f-00c04fb951ed}"), 1);
-    EXPECT_FALSE(IsUsbPrinterPresent("\\\\?\\usb#vid_2e3c&pid_5720#1"));
 }
 
 TEST(PortDiscovery, SpoolerPortsAndParallelNames) {
@@ -103,7 +102,6 @@ TEST(PortDiscovery, SerialPortsFromTheRegistryEndInAColon) {
     list = reinterpret_cast<SSerInfo*>(1);
     EXPECT_EQ(EnumPortsWdm(&list), 1);
     EXPECT_EQ(ReleaseSSerInfo(list), nullptr);
-    EXPECT_FALSE(IsSerialPortPresent("COM12"));
 }
 
 TEST(SystemHelpers, NameTheSystem) {
