@@ -370,7 +370,9 @@ TEST_F(PrintOutput, AsyncModeSetAfterAFreezeCycleDeliversOutputComplete) {
     const long id = app->Get(dispid::OutputID);
     EXPECT_TRUE(Pump(3000, [&] { return app->events.outputCompletes.size() > events; }));
     EXPECT_EQ(app->events.outputCompletes.size(), events + 1);
-    if (app->events.outputCompletes.size() > events) EXPECT_EQ(app->events.outputCompletes.back(), id);
+    if (app->events.outputCompletes.size() > events) {
+        EXPECT_EQ(app->events.outputCompletes.back(), id);
+    }
     EXPECT_EQ(app->Put(dispid::AsyncMode, 0), 0);
 }
 
