@@ -30,6 +30,9 @@ public:
     // closed, -1 no change. The cash drawer decodes its own polls with it.
     static int DrawerChange(std::int32_t previous, std::int32_t current);
     void Reset() { m_previous[0] = m_previous[1] = m_previous[2] = m_previous[3] = 0; }
+    // Forgets the stored cover or paper state (its event could not be
+    // queued), so that the next answer reports that state again.
+    void Forget(StatusChange::Kind kind) { m_previous[kind == StatusChange::Cover ? 1 : 3] = 0; }
     // The four stored values: printer status, offline status (cover),
     // printer status again, offline status (paper).
     const std::int32_t* Previous() const { return m_previous; }

@@ -398,27 +398,30 @@ void ZevereCOposPrinter::ProcessCommData(std::string& bytes) {
             continue;
         }
         // The properties follow the printer even when the event cannot be
-        // queued (a poll while disabled): this answer becomes the previous
-        // one, so the change is never seen again.
+        // queued (a poll while disabled); the decoder then forgets that state,
+        // so the first poll once enabled reports it as an event.
         if (change.kind == StatusChange::Cover) {
             CoverOpen = change.value;
         } else {
             RecNearEnd = 0;
             RecEmpty = change.value;
         }
-        if (!queuing) continue;
-        try {
-            OposEvent event;
-            event.type = EVENT_STATUS_UPDATE;
-            event.value1 = change.statusUpdate;
-            m_eventQueue.QueueEvent(event);
-        } catch (const OposQueueError& error) {
-            kLog.Critical(std::string("ProcessCommData: qErr ") + error.what());
-            queuing = false;
-            continue;
-        } catch (const OposEventError& error) {
-            kLog.Critical(std::string("ProcessCommData: E ") + error.what());
-            queuing = false;
+        if (queuing) {
+            try {
+                OposEvent event;
+                event.type = EVENT_STATUS_UPDATE;
+                event.value1 = change.statusUpdate;
+                m_eventQueue.QueueEvent(event);
+            } catch (const OposQueueError& error) {
+                kLog.Critical(std::string("ProcessCommData: qErr ") + error.what());
+                queuing = false;
+            } catch (const OposEventError& error) {
+                kLog.Critical(std::string("ProcessCommData: E ") + error.what());
+                queuing = false;
+            }
+        }
+        if (!queuing) {
+            m_statusDecoder.Forget(change.kind);
             continue;
         }
         if (change.statusUpdate == PTR_SUE_REC_PAPEROK) {

@@ -221,7 +221,9 @@ TEST_F(PrinterService, AStatusAskedWhileDisabledStillSetsCoverOpenAndRecEmpty) {
     struct Case {
         const char* status;
         DISPID property;
-    } cases[] = {{"status cover=0 paper=end", dispid::RecEmpty}, {"status cover=1 paper=ok", dispid::CoverOpen}};
+        std::vector<long> eventsOnceEnabled;  // the state the disabled poll could not report
+    } cases[] = {{"status cover=0 paper=end", dispid::RecEmpty, {12, 24}},
+                 {"status cover=1 paper=ok", dispid::CoverOpen, {11, 26}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         ASSERT_EQ(vprinter::Control(c.status), "OK");
@@ -230,6 +232,9 @@ TEST_F(PrinterService, AStatusAskedWhileDisabledStillSetsCoverOpenAndRecEmpty) {
         ASSERT_EQ(app.Claim(1000), 0);
         EXPECT_EQ(app.Method(dispid::PrintImmediate, {Arg(2), Arg(L"x")}), 105);
         EXPECT_NE(app.Get(c.property), 0);
+        EXPECT_EQ(app.Put(kDeviceEnabled, 1), 0);
+        EXPECT_TRUE(WaitForEvents(app, c.eventsOnceEnabled.size()));
+        EXPECT_EQ(app.events.statusUpdates, c.eventsOnceEnabled);
         EXPECT_EQ(app.Method(kClose), 0);
     }
 }
