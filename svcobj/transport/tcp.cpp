@@ -124,12 +124,10 @@ int ENetDevice::finishWithin(DWORD ms) {
     if (!m_opened) return CHANNEL_OK;
     int rc = NET_SEND_FAILED;
     // Let the printer see the end of the data and close its side first: a
-    // clean close says it read everything, a reset says it did not. Which
-    // of the two it was is told by FD_CLOSE (a socket layer may end a reset
-    // connection's reads like a clean one).
-    WSAEVENT event = WSACreateEvent();
-    if (event != WSA_INVALID_EVENT && WSAEventSelect(m_socket, event, FD_READ | FD_CLOSE) == 0 &&
-        shutdown(m_socket, SD_SEND) == 0) {
+    // clean close says it read everything, a reset says it did not. A reset
+    // shows as a failed recv, or (where the socket layer ends a reset
+    // connection's reads like a clean one) as POLLERR beside POLLHUP.
+    if (shutdown(m_socket, SD_SEND) == 0) {
         const ULONGLONG end = GetTickCount64() + ms;
         for (;;) {
             char discard[kDrainPiece];
@@ -137,16 +135,16 @@ int ENetDevice::finishWithin(DWORD ms) {
             while ((got = recv(m_socket, discard, sizeof discard, 0)) > 0) {
             }
             if (got < 0 && WSAGetLastError() != WSAEWOULDBLOCK) break;
-            WSANETWORKEVENTS events;
-            if (WSAEnumNetworkEvents(m_socket, event, &events) != 0) break;
-            if (events.lNetworkEvents & FD_CLOSE) {
-                if (events.iErrorCode[FD_CLOSE_BIT] == 0) rc = CHANNEL_OK;
+            WSAPOLLFD poll = {m_socket, POLLRDNORM, 0};
+            const int ready = WSAPoll(&poll, 1, got == 0 ? 0 : static_cast<INT>(Remaining(end)));
+            if (ready < 0 || (poll.revents & (POLLERR | POLLNVAL)) != 0) break;
+            if (got == 0) {
+                rc = CHANNEL_OK;
                 break;
             }
-            if (WSAWaitForMultipleEvents(1, &event, FALSE, Remaining(end), FALSE) != WSA_WAIT_EVENT_0) break;
+            if (ready == 0) break;
         }
     }
-    if (event != WSA_INVALID_EVENT) WSACloseEvent(event);
     // Without the printer's confirmation the data still leaves in the
     // background: a slow printer may yet print it, so no reset here.
     release();

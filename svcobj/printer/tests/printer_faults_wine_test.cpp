@@ -1,8 +1,8 @@
 // A network printer on a bad day, seen by an application through the
-// Control Object: silent, hung, vanished from the LAN or refusing. The
-// application's thread must stay free, every failure must show as a failure
-// code, and the printer must be usable again once it is back, without a
-// re-open.
+// Control Object: silent, hung, vanished from the LAN, refusing, or
+// resetting a job part-way. The application's thread must stay free, every
+// failure must show as a failure code, and the printer must be usable again
+// once it is back, without a re-open.
 #include <winsock2.h>
 #include <windows.h>
 #include <cguid.h>
@@ -29,8 +29,8 @@ using namespace standin;
 using Clock = std::chrono::steady_clock;
 
 const wchar_t kPrinter[] = L"ZVPrinterFaults";
-constexpr DISPID kPrintNormal = 168;
-constexpr long kReceipt = 2;
+constexpr DISPID kPrintNormal = 168, kTransactionPrint = 173;
+constexpr long kReceipt = 2, kTransaction = 11, kNormal = 12;
 
 long Ms(Clock::duration d) { return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); }
 
@@ -137,6 +137,35 @@ TEST_F(PrinterFaults, AJobTheHungPrinterNeverTookIsNotReportedAsSent) {
     printf("[ stall 1 ] ZV_SendCmd %d after %ld ms\n", rc, ms);
     EXPECT_EQ(rc, 770);
     EXPECT_LT(ms, 2000);
+}
+
+// The printer resets the connection part-way through a job (it took some of
+// the bytes and dropped the rest): 111 and a log line with the transport
+// code, never success; the next print goes out whole.
+TEST_F(PrinterFaults, AJobThePrinterResetPartWayFails) {
+    const std::string line(78, 'x');
+    // Each print asks for the status first (6 bytes on its own connection).
+    ASSERT_EQ(vprinter::Control("close-after 46"), "OK");
+    long ms = 0;
+    EXPECT_EQ(PrintNormal(line + "\n", &ms), 111) << "40 of 84 bytes taken";
+    EXPECT_LT(ms, 2000);
+    comtest::WaitForLog("Error: PrintNormal: send failed, transport code 770");
+    EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter", "Error: PrintNormal: send failed, transport code 770"}));
+
+    // A 200-line transaction cut off after 4,000 bytes.
+    ASSERT_EQ(app->Method(kTransactionPrint, {Arg(kReceipt), Arg(kTransaction)}), 0);
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(PrintNormal("item " + std::to_string(i) + std::string(60, '.') + "\n", &ms), 0);
+    ASSERT_EQ(vprinter::Control("close-after 4006"), "OK");
+    EXPECT_EQ(app->Method(kTransactionPrint, {Arg(kReceipt), Arg(kNormal)}), 111) << "4,000 of the transaction's bytes taken";
+
+    // The direct send the drawer's kick uses: a pulse cut after 3 of its 5 bytes.
+    const std::string pulse("\x1b\x70\x00\x19\x19", 5);
+    ASSERT_EQ(vprinter::Control("close-after 3"), "OK");
+    EXPECT_EQ(ZV_SendCmd(reinterpret_cast<const unsigned char*>(pulse.data()), static_cast<int>(pulse.size())), 770);
+
+    ASSERT_EQ(vprinter::Control("clear"), "OK");
+    EXPECT_EQ(PrintNormal("back\n", &ms), 0);
+    EXPECT_NE(vprinter::Bytes().find("6261636B0A"), std::string::npos);
 }
 
 // Power reporting, asked for while disabled: the printer goes off or offline
