@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "standin_co_h.h"
@@ -33,6 +34,7 @@ const wchar_t kDrawer[] = L"ZVBesideDrawer";
 constexpr DISPID kDeviceEnabled = 17, kClaim = 32, kClose = 35, kOpen = 37, kRelease = 38;
 constexpr DISPID kStatusUpdateEvent = 5;
 constexpr DISPID kOpenDrawer = 60;
+constexpr DISPID kPrintNormal = 168;
 
 std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
@@ -203,6 +205,75 @@ TEST_F(DrawerBesidePrinter, TheDrawerFollowsThePrinterWithoutConnectingOrAskingI
     ASSERT_EQ(vprinter::Control("clear"), "OK");
     EXPECT_TRUE(Pump(3000, [&] { return vprinter::Bytes().find("100401") != std::string::npos; }));
     EXPECT_EQ(vprinter::Bytes().find("100402"), std::string::npos) << "a poll of the printer's after its release";
+}
+
+// An application may keep its printer and its drawer on two threads, each
+// Control Object in its own apartment: receipts and drawer kicks at the same
+// time share the process's one channel, and each arrives whole and in order.
+TEST_F(DrawerBesidePrinter, PrintingAndKickingTheDrawerFromTwoApartmentsAtOnce) {
+    App printer(CLSID_OPOSPOSPrinter, DIID__IOPOSPOSPrinterEvents);
+    ASSERT_EQ(printer.Open(kPrinter), 0);
+    ASSERT_EQ(printer.Method(kClaim, {Long(1000)}), 0);
+    printer.Put(kDeviceEnabled, 1);
+    ASSERT_EQ(printer.Get(kDeviceEnabled), 1);
+
+    constexpr int kCount = 30;
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::vector<long> kicks;
+    long drawerOpened = -1;
+    std::thread cashier([&] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        {
+            App drawer(CLSID_OPOSCashDrawer, DIID__IOPOSCashDrawerEvents);
+            drawerOpened = drawer.Open(kDrawer);
+            if (drawerOpened == 0) drawerOpened = drawer.Method(kClaim, {Long(1000)});
+            if (drawerOpened == 0) drawer.Put(kDeviceEnabled, 1);
+            SetEvent(ready);
+            WaitForSingleObject(go, 30000);
+            if (drawerOpened == 0)
+                for (int i = 0; i < kCount; ++i) kicks.push_back(drawer.Method(kOpenDrawer));
+        }
+        CoUninitialize();
+    });
+    WaitForSingleObject(ready, 30000);
+    ASSERT_EQ(vprinter::Control("clear"), "OK");
+    SetEvent(go);
+    std::vector<std::string> lines;
+    std::vector<long> prints;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string line = "receipt line " + std::to_string(100 + i) + "\n";
+        VARIANT text;
+        VariantInit(&text);
+        V_VT(&text) = VT_BSTR;
+        V_BSTR(&text) = SysAllocStringLen(Widen(line).c_str(), static_cast<UINT>(line.size()));
+        prints.push_back(printer.Method(kPrintNormal, {Long(2), text}));
+        VariantClear(&text);
+        std::string lineHex;
+        char hex[3];
+        for (unsigned char c : line) {
+            snprintf(hex, sizeof hex, "%02X", c);
+            lineHex += hex;
+        }
+        lines.push_back(lineHex);
+    }
+    cashier.join();
+    CloseHandle(ready);
+    CloseHandle(go);
+    ASSERT_EQ(drawerOpened, 0);
+    EXPECT_EQ(prints, std::vector<long>(kCount, 0));
+    EXPECT_EQ(kicks, std::vector<long>(kCount, 0));
+
+    int polls = 0;
+    std::string rest = WithoutPrinterPolls(vprinter::Bytes(), polls);
+    int pulses = 0;
+    for (size_t at; (at = rest.find("1B70303030")) != std::string::npos; ++pulses) rest.erase(at, 10);
+    EXPECT_EQ(pulses, kCount);
+    // Each print is one frame: the same set-up bytes, its line, CR LF.
+    const std::string setup = rest.substr(0, rest.find(lines[0]));
+    std::string expected;
+    for (const std::string& line : lines) expected += setup + line + "0D0A";
+    EXPECT_EQ(rest, expected) << "the receipt's lines, whole and in order between the pulses";
 }
 
 }  // namespace
