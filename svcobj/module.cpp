@@ -9,6 +9,7 @@
 #include "svcobj/com/com_object.h"
 #include "svcobj/com/svcobj_h.h"
 #include "svcobj/drawer/drawer_service.h"
+#include "svcobj/foundation/event_queue.h"
 #include "svcobj/printer/printer_service_win.h"
 
 namespace {
@@ -45,7 +46,11 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-STDAPI DllCanUnloadNow() { return zvcom::ModuleCanUnload() ? S_OK : S_FALSE; }
+// A delivery thread left waiting in a Control Object after its object was
+// closed still runs our code when that call returns.
+STDAPI DllCanUnloadNow() {
+    return zvcom::ModuleCanUnload() && CEventQueue::LiveDeliveryThreads() == 0 ? S_OK : S_FALSE;
+}
 
 STDAPI DllRegisterServer() {
     HRESULT hr = zvcom::RegisterModuleTypeLib();

@@ -182,6 +182,34 @@ TEST_F(PrinterService, AChangeSeenWhileFrozenArrivesOnceWhenTheApplicationThaws)
     EXPECT_EQ(app.Method(kClose), 0);
 }
 
+// An application that closes and releases the printer while one of its
+// events is still on the way (its thread busy elsewhere): our delivery thread
+// waits inside the Control Object, so the DLL must not be unloaded under it
+// (CoFreeUnusedLibraries, which frameworks call when idle, asks
+// DllCanUnloadNow) until that thread has left.
+TEST_F(PrinterService, TheModuleStaysLoadedWhileAnEventIsStillBeingDelivered) {
+    const auto canUnloadNow =
+        reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(GetModuleHandleW(L"svcobj.dll"), "DllCanUnloadNow"));
+    {
+        PrinterApp app;
+        ASSERT_EQ(app.Open(kNetPrinter), 0);
+        ASSERT_NE(canUnloadNow, nullptr);
+        ASSERT_EQ(app.Claim(1000), 0);
+        ASSERT_EQ(app.Put(kDeviceEnabled, 1), 0);
+        ASSERT_TRUE(WaitForEvents(app, 2));
+        EXPECT_EQ(app.Put(kFreezeEvents, 1), 0);
+        ASSERT_EQ(vprinter::Control("status cover=1"), "OK");
+        Pump(1500);  // the change is polled and held
+        // The thaw sends the event to this thread, which pumps no more
+        // messages until the objects are gone.
+        EXPECT_EQ(app.Put(kFreezeEvents, 0), 0);
+        Sleep(300);
+        EXPECT_EQ(app.Method(kClose), 0);
+    }
+    EXPECT_EQ(canUnloadNow(), S_FALSE) << "unloadable with a delivery thread inside the Control Object";
+    EXPECT_TRUE(Pump(5000, [&] { return canUnloadNow() == S_OK; })) << "the delivery thread never left";
+}
+
 TEST_F(PrinterService, ASerialPrinterListedOnlyInTheDeviceMapIsClaimedAndPolled) {
     PrinterApp app;
     ASSERT_EQ(app.Open(kComPrinter), 0);
