@@ -406,24 +406,28 @@ void ZevereCOposPrinter::ProcessCommData(std::string& bytes) {
             RecNearEnd = 0;
             RecEmpty = change.value;
         }
+        const unsigned kindBit = 1u << change.kind;
         if (queuing) {
+            const bool refusedBefore = (m_unqueuedKinds & kindBit) != 0;
             try {
                 OposEvent event;
                 event.type = EVENT_STATUS_UPDATE;
                 event.value1 = change.statusUpdate;
                 m_eventQueue.QueueEvent(event);
             } catch (const OposQueueError& error) {
-                kLog.Critical(std::string("ProcessCommData: qErr ") + error.what());
+                if (!refusedBefore) kLog.Critical(std::string("ProcessCommData: qErr ") + error.what());
                 queuing = false;
             } catch (const OposEventError& error) {
-                kLog.Critical(std::string("ProcessCommData: E ") + error.what());
+                if (!refusedBefore) kLog.Critical(std::string("ProcessCommData: E ") + error.what());
                 queuing = false;
             }
         }
         if (!queuing) {
             m_statusDecoder.Forget(change.kind);
+            m_unqueuedKinds |= kindBit;
             continue;
         }
+        m_unqueuedKinds &= ~kindBit;
         if (change.statusUpdate == PTR_SUE_REC_PAPEROK) {
             g_fileLog.Log(LOG_FUNCTION_TRACE, drawerSource, "<<< m_IsZVPrinter = TRUE");
         }

@@ -163,6 +163,9 @@ private:
     std::mutex m_outputCompleteLock;
     long m_openResult = 0;
     PrinterStatusDecoder m_statusDecoder;
+    // Kinds (bit 1 << StatusChange::Kind) whose state could not be queued and
+    // waits for the first poll once enabled: its refusal is logged once.
+    unsigned m_unqueuedKinds = 0;
 
     // Properties (the flags word holds the boolean ones).
     std::string m_errorString;

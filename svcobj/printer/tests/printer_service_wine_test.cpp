@@ -260,6 +260,17 @@ TEST_F(PrinterService, AStatusAskedWhileDisabledStillSetsCoverOpenAndRecEmpty) {
         ASSERT_EQ(app.Claim(1000), 0);
         EXPECT_EQ(app.Method(dispid::PrintImmediate, {Arg(2), Arg(L"x")}), 105);
         EXPECT_NE(app.Get(c.property), 0);
+        // Asked again: the same undelivered state, which the log has told once.
+        const auto refusals = [] {
+            const std::string log = comtest::WaitForLog("ProcessCommData: qErr");
+            size_t count = 0;
+            for (size_t at = 0; (at = log.find("ProcessCommData: qErr", at)) != std::string::npos; ++at) ++count;
+            return count;
+        };
+        const size_t refusalsBefore = refusals();
+        EXPECT_EQ(app.Method(dispid::PrintImmediate, {Arg(2), Arg(L"x")}), 105);
+        Sleep(300);
+        EXPECT_EQ(refusals(), refusalsBefore);
         EXPECT_EQ(app.Put(kDeviceEnabled, 1), 0);
         EXPECT_TRUE(WaitForEvents(app, c.eventsOnceEnabled.size()));
         EXPECT_EQ(app.events.statusUpdates, c.eventsOnceEnabled);
