@@ -16,6 +16,7 @@ const unsigned char kFlowControlReply[] = {0x1D, 'I', 1};
 const unsigned char kSilence[] = {0x1D, 'I', 2};
 const unsigned char kLateReply[] = {0x1D, 'I', 3};
 const unsigned char kShortReply[] = {0x1D, 'I', 4};
+const unsigned char kVeryLateReply[] = {0x1D, 'I', 5};
 
 ComParams Params(int dataBits = 8, int flowControl = 0) { return ComParams{9600, dataBits, 0, 0, flowControl}; }
 
@@ -111,6 +112,22 @@ TEST_F(SerialPrinter, AReadNeverAnsweredIsGivenUpAndTheChannelRecovers) {
     call = GetTickCount();
     ASSERT_EQ(Query(kStatusQuery, reply, &length), 0);
     EXPECT_LT(GetTickCount() - call, 900u);
+    EXPECT_EQ(reply[0], 0x16);
+}
+
+// The reply to a query given up comes after all: it is not taken as the
+// answer to a later query.
+TEST_F(SerialPrinter, AReplyToAQueryGivenUpIsNotTheNextAnswer) {
+    unsigned char reply[4] = {};
+    unsigned int length = 1;
+    EXPECT_EQ(Query(kVeryLateReply, reply, &length), 1032);
+    Sleep(1300);
+    ASSERT_EQ(Query(kStatusQuery, reply, &length), 0);
+    EXPECT_EQ(reply[0], 0x16);
+    Sleep(1000);  // the "L" arrives, 3 s after its query
+    length = 1;
+    ASSERT_EQ(Query(kStatusQuery, reply, &length), 0);
+    EXPECT_EQ(length, 1u);
     EXPECT_EQ(reply[0], 0x16);
 }
 
