@@ -36,9 +36,11 @@ constexpr long kReceipt = 2, kCoverOpen = 11;
 
 long Ms(Clock::duration d) { return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); }
 
-// The longest message the application's loop ran over a stretch of time.
-long LongestMessageMs(int ms) {
+// The longest message the application's loop ran over a stretch of time;
+// *busyMs: the time spent in messages.
+long LongestMessageMs(int ms, long* busyMs) {
     long longest = 0;
+    *busyMs = 0;
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     while (Clock::now() < end) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
@@ -46,7 +48,9 @@ long LongestMessageMs(int ms) {
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             const auto before = Clock::now();
             DispatchMessageW(&msg);
-            longest = std::max(longest, Ms(Clock::now() - before));
+            const long took = Ms(Clock::now() - before);
+            longest = std::max(longest, took);
+            *busyMs += took;
         }
     }
     return longest;
@@ -140,8 +144,9 @@ TEST_F(SerialPrinterFaults, APrinterSwitchedOffAndOnIsUsedAgainWithoutReopen) {
 
     // Switched off: the polls and a print find no answer.
     ASSERT_EQ(vprinter::Control("mute 1"), "OK");
-    const long longest = LongestMessageMs(6000);
-    printf("[ serial silent ] longest message %ld ms\n", longest);
+    long busy = 0;
+    const long longest = LongestMessageMs(6000, &busy);
+    printf("[ serial silent ] longest message %ld ms, %ld ms of 6000 in messages\n", longest, busy);
     EXPECT_LT(longest, 2500);
     const long silentRc = PrintNormal(printer, "lost\n", &ms);
     printf("[ serial silent ] PrintNormal %ld after %ld ms\n", silentRc, ms);
