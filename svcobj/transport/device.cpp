@@ -93,9 +93,13 @@ int FileDevice::CollectPendingRead(int busyCode, int failCode, DWORD* received) 
         *received = 0;
         m_count = 0;
         const bool usb = m_config != nullptr && m_config->type == CHANNEL_USB;
-        LogSource(usb ? "USBDevice" : "ComDevice")
-            .Warn(std::string("Warning: ") + (m_name != nullptr ? m_name : "") + ": no answer for " +
-                  std::to_string(age) + " ms; the pending read is given up");
+        try {
+            LogSource(usb ? "USBDevice" : "ComDevice")
+                .Warn(std::string("Warning: ") + (m_name != nullptr ? m_name : "") + ": no answer for " +
+                      std::to_string(age) + " ms; the pending read is given up");
+        } catch (...) {
+            // The channel returns codes only; it goes on without its log line.
+        }
         return CHANNEL_OK;
     }
     m_pending = 0;
