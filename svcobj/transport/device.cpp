@@ -3,6 +3,21 @@
 #include "svcobj/transport/device.h"
 
 #include <cstring>
+#include <string>
+
+#include "svcobj/foundation/log.h"
+
+namespace {
+// A read still running this long after it started is given up by the next
+// call. A printer answers a status query within milliseconds and the query
+// itself waited 1000 ms, so a reply that has not come by then is stale; a
+// printer switched off mid-query never sends it, and must not keep the
+// channel refusing every later call. Below the bound the later calls still
+// answer busy, as before: a reply that is merely late is collected. The
+// status poll, backed off to 2 s once a poll failed, finds the read past the
+// bound, so the first poll after the printer is back gets its answer.
+constexpr DWORD kPendingReadLimitMs = 2000;
+}  // namespace
 
 Device::Device(const char* name)
     : m_name(name), m_handle(INVALID_HANDLE_VALUE), m_config(nullptr), m_pending(0), m_count(0) {
@@ -71,7 +86,22 @@ int FileDevice::CollectPendingRead(int busyCode, int failCode, DWORD* received) 
     *received = 0;
     if (!m_pending) return CHANNEL_OK;
     const DWORD error = FinishRead(0, received);
-    if (error == ERROR_IO_INCOMPLETE) return busyCode;
+    if (error == ERROR_IO_INCOMPLETE) {
+        const DWORD age = GetTickCount() - m_readStarted;
+        if (age < kPendingReadLimitMs) return busyCode;
+        AbandonPendingRead();
+        *received = 0;
+        m_count = 0;
+        const bool usb = m_config != nullptr && m_config->type == CHANNEL_USB;
+        try {
+            LogSource(usb ? "USBDevice" : "ComDevice")
+                .Warn(std::string("Warning: ") + (m_name != nullptr ? m_name : "") + ": no answer for " +
+                      std::to_string(age) + " ms; the pending read is given up");
+        } catch (...) {
+            // The channel returns codes only; it goes on without its log line.
+        }
+        return CHANNEL_OK;
+    }
     m_pending = 0;
     if (error != ERROR_SUCCESS) {
         close();
@@ -94,6 +124,7 @@ DWORD Device::StartRead(unsigned int offset, unsigned int length) {
     std::memset(&m_overlapped, 0, sizeof m_overlapped);
     m_overlapped.hEvent = event;
     ResetEvent(event);
+    m_readStarted = GetTickCount();
     if (ReadFile(m_handle, m_receive.data() + offset, length, nullptr, &m_overlapped)) return ERROR_SUCCESS;
     return GetLastError();
 }

@@ -74,6 +74,9 @@ protected:
     // complete into it after the call that started it has returned.
     std::vector<unsigned char> m_receive;
     unsigned int m_pendingOffset = 0;
+    // When the last read was started (GetTickCount): a read left pending
+    // longer than a bound is given up by the next call.
+    DWORD m_readStarted = 0;
 };
 
 // The channels that own a file handle (serial, parallel, USB). A copy takes
@@ -90,7 +93,9 @@ protected:
     void close();
     // Collects a read that an earlier query left running (its bytes are
     // stale): CHANNEL_OK when there is none or it has ended, busyCode while
-    // it still runs, failCode (the channel closed) when it failed.
+    // it still runs, failCode (the channel closed) when it failed. A read
+    // running past the bound is given up (logged) and counts as ended, with
+    // nothing received and nothing more awaited (m_count 0).
     // *received: the bytes it got.
     int CollectPendingRead(int busyCode, int failCode, DWORD* received);
 };

@@ -139,6 +139,9 @@ int ComDevice::read(const unsigned char* command, unsigned int commandLength, un
     if (int rc = CollectPendingRead(SERIAL_READ_WHILE_READ_PENDING, SERIAL_READ_FAILED, &late)) return rc;
     m_count = 0;
     m_pending = 0;
+    // The answer is what follows the command: bytes already queued (the late
+    // reply to a query given up, anything the printer sent unasked) are not it.
+    PurgeComm(m_handle, PURGE_RXCLEAR);
     int rc = write(command, commandLength);
     if (rc != CHANNEL_OK) return rc;
     if (!isOpen()) {  // nothing was written, so nothing opened the port yet

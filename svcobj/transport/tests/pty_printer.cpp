@@ -7,6 +7,7 @@
 //   GS I 2     -> nothing
 //   GS I 3     -> "L" after 1500 ms: a reply later than the read limit
 //   GS I 4     -> "Z" only, where the test asks for two bytes
+//   GS I 5     -> "L" after 3000 ms: later than a pending read is kept
 //
 // Prints "READY" once the link exists; runs until killed.
 #include <fcntl.h>
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
                 case 1: Send(master, std::string("\x11" "AB" "\x13" "CD", 6)); break;
                 case 3: late.push_back({now + std::chrono::milliseconds(1500), "L"}); break;
                 case 4: Send(master, "Z"); break;
+                case 5: late.push_back({now + std::chrono::milliseconds(3000), "L"}); break;
                 default: break;
                 }
                 window.clear();

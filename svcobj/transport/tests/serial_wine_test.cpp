@@ -13,8 +13,10 @@ namespace {
 
 const unsigned char kStatusQuery[] = {0x10, 0x04, 0x01};
 const unsigned char kFlowControlReply[] = {0x1D, 'I', 1};
+const unsigned char kSilence[] = {0x1D, 'I', 2};
 const unsigned char kLateReply[] = {0x1D, 'I', 3};
 const unsigned char kShortReply[] = {0x1D, 'I', 4};
+const unsigned char kVeryLateReply[] = {0x1D, 'I', 5};
 
 ComParams Params(int dataBits = 8, int flowControl = 0) { return ComParams{9600, dataBits, 0, 0, flowControl}; }
 
@@ -80,6 +82,53 @@ TEST_F(SerialPrinter, ALateReplyTimesOutThenIsCollectedByTheNextCall) {
     ASSERT_EQ(Query(kStatusQuery, reply, &length), 0);
     EXPECT_EQ(length, 1u);
     EXPECT_EQ(reply[0], 0x16);  // not the stale "L"
+}
+
+// A printer switched off mid-query never answers it: later calls are refused
+// only for a short while, then the read is given up and the channel works
+// again without a close or re-open.
+TEST_F(SerialPrinter, AReadNeverAnsweredIsGivenUpAndTheChannelRecovers) {
+    unsigned char reply[4] = {};
+    unsigned int length = 1;
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(Query(kSilence, reply, &length), 1032);
+    EXPECT_EQ(Query(kStatusQuery, reply, &length), 1035);
+    EXPECT_EQ(ZV_SendCmd(kStatusQuery, 3), 1034);
+    const DWORD spent = GetTickCount() - start;
+    if (spent < 2300) Sleep(2300 - spent);  // past the bound on pending reads
+    const size_t before = PtyRecord(0).size();
+    const unsigned char text[] = {'b', 'a', 'c', 'k', 0x0A};
+    DWORD call = GetTickCount();
+    ASSERT_EQ(ZV_SendCmd(text, sizeof text), 0);
+    EXPECT_LT(GetTickCount() - call, 900u);
+    EXPECT_EQ(PtyRecord(before + 5).substr(before), "back\n");
+    length = 1;
+    ASSERT_EQ(Query(kStatusQuery, reply, &length), 0);
+    EXPECT_EQ(reply[0], 0x16);
+    // The same for a query that finds the forgotten read.
+    length = 1;
+    EXPECT_EQ(Query(kSilence, reply, &length), 1032);
+    Sleep(1300);
+    call = GetTickCount();
+    ASSERT_EQ(Query(kStatusQuery, reply, &length), 0);
+    EXPECT_LT(GetTickCount() - call, 900u);
+    EXPECT_EQ(reply[0], 0x16);
+}
+
+// The reply to a query given up comes after all: it is not taken as the
+// answer to a later query.
+TEST_F(SerialPrinter, AReplyToAQueryGivenUpIsNotTheNextAnswer) {
+    unsigned char reply[4] = {};
+    unsigned int length = 1;
+    EXPECT_EQ(Query(kVeryLateReply, reply, &length), 1032);
+    Sleep(1300);
+    ASSERT_EQ(Query(kStatusQuery, reply, &length), 0);
+    EXPECT_EQ(reply[0], 0x16);
+    Sleep(1000);  // the "L" arrives, 3 s after its query
+    length = 1;
+    ASSERT_EQ(Query(kStatusQuery, reply, &length), 0);
+    EXPECT_EQ(length, 1u);
+    EXPECT_EQ(reply[0], 0x16);
 }
 
 TEST_F(SerialPrinter, AShortReplyGives1033AfterOneMoreWait) {

@@ -173,6 +173,38 @@ TEST_F(UsbPrinter, ALateReplyIsCollectedByTheNextCall) {
     EXPECT_EQ(reply[0], 0x16);  // the late "L" was dropped, not taken as the answer
 }
 
+// A printer switched off mid-query never answers it: later calls are refused
+// only for a short while, then the read is given up and the channel works
+// again without a close or re-open.
+TEST_F(UsbPrinter, AReadNeverAnsweredIsGivenUpAndTheChannelRecovers) {
+    unsigned char reply[4] = {};
+    unsigned int length = 1;
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(Query(kSilence, reply, &length), 1029);
+    EXPECT_EQ(Query(kStatusQuery, reply, &length), 1031);
+    EXPECT_EQ(ZV_SendCmd(kStatusQuery, 3), 1029);
+    const DWORD spent = GetTickCount() - start;
+    if (spent < 2300) Sleep(2300 - spent);  // past the bound on pending reads
+    printer.clear();
+    const unsigned char text[] = {'b', 'a', 'c', 'k', 0x0A};
+    DWORD call = GetTickCount();
+    ASSERT_EQ(ZV_SendCmd(text, sizeof text), 0);
+    EXPECT_LT(GetTickCount() - call, 900u);
+    for (int i = 0; i < 200 && printer.bytes().size() < 5; ++i) Sleep(10);
+    EXPECT_EQ(printer.bytes(), "back\n");
+    length = 1;
+    ASSERT_EQ(Query(kStatusQuery, reply, &length), 0);
+    EXPECT_EQ(reply[0], 0x16);
+    // The same for a query that finds the forgotten read.
+    length = 1;
+    EXPECT_EQ(Query(kSilence, reply, &length), 1029);
+    Sleep(1300);
+    call = GetTickCount();
+    ASSERT_EQ(Query(kStatusQuery, reply, &length), 0);
+    EXPECT_LT(GetTickCount() - call, 900u);
+    EXPECT_EQ(reply[0], 0x16);
+}
+
 TEST_F(UsbPrinter, AShortReplyWaitsOnceMoreThenGives1030) {
     unsigned char reply[4] = {};
     unsigned int length = 2;

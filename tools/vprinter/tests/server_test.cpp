@@ -321,8 +321,15 @@ TEST_F(Printer, SerialLineThroughPty) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, "\x10\x04\x01", 3), 3);
     EXPECT_EQ(ReadFor(fd, 1, 2000), "\x16");
+    // A muted printer is silent on the line too, and answers again after.
+    EXPECT_EQ(Ctl("mute 1"), "OK");
+    ASSERT_EQ(write(fd, "\x10\x04\x02", 3), 3);
+    EXPECT_EQ(ReadFor(fd, 1, 300), "");
+    EXPECT_EQ(Ctl("mute 0"), "OK");
+    ASSERT_EQ(write(fd, "\x10\x04\x01", 3), 3);
+    EXPECT_EQ(ReadFor(fd, 1, 2000), "\x16");
     close(fd);
-    EXPECT_EQ(Ctl("bytes"), "OK 1B4048691004021004" "01");
+    EXPECT_EQ(Ctl("bytes"), "OK 1B4048691004021004" "01" "100402" "100401");
     // Thousands of answers nobody reads fill the line; the printer keeps serving.
     fd = open(link.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(fd, 0);

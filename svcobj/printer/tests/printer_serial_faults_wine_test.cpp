@@ -1,0 +1,182 @@
+// A serial printer switched off and on again, seen by an application through
+// the Control Objects: the virtual printer on a pseudo-terminal linked as
+// COM70 of the prefix, stopping its answers (mute) and coming back. Every
+// call stays short during the silence, and afterwards the printer prints,
+// its status is followed and the drawer beside it opens, without a release,
+// claim or re-open.
+#include <winsock2.h>
+#include <windows.h>
+#include <cguid.h>
+#include <initguid.h>
+#include <ole2.h>
+#include <olectl.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "svcobj/com/tests/com_test_support.h"
+#include "tests/support/standin_printer.h"
+#include "tests/support/vprinter_control.h"
+
+namespace {
+
+using namespace standin;
+using Clock = std::chrono::steady_clock;
+
+const wchar_t kPrinter[] = L"ZVSerialFaults";
+const wchar_t kDrawer[] = L"ZVSerialFaultsDrawer";
+const std::wstring kCashDrawerKey = L"SOFTWARE\\OLEforRetail\\ServiceOPOS\\CashDrawer\\";
+constexpr DISPID kPrintNormal = 168, kOpenDrawer = 60;
+constexpr long kReceipt = 2, kCoverOpen = 11;
+
+long Ms(Clock::duration d) { return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); }
+
+// The longest message the application's loop ran over a stretch of time;
+// *busyMs: the time spent in messages.
+long LongestMessageMs(int ms, long* busyMs) {
+    long longest = 0;
+    *busyMs = 0;
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            const auto before = Clock::now();
+            DispatchMessageW(&msg);
+            const long took = Ms(Clock::now() - before);
+            longest = std::max(longest, took);
+            *busyMs += took;
+        }
+    }
+    return longest;
+}
+
+// The drawer's Control Object, beside the printer's in the same application.
+class DrawerApp {
+public:
+    DrawerApp() {
+        EXPECT_EQ(CoCreateInstance(CLSID_OPOSCashDrawer, nullptr, CLSCTX_ALL, IID_IDispatch,
+                                   reinterpret_cast<void**>(&co)),
+                  S_OK);
+    }
+    ~DrawerApp() {
+        if (co == nullptr) return;
+        Method(dispid::Close);
+        co->Release();
+    }
+    DrawerApp(const DrawerApp&) = delete;
+    DrawerApp& operator=(const DrawerApp&) = delete;
+    long Method(DISPID id, std::vector<VARIANT> args = {}) { return dispatch_client::CallMethod(co, id, args); }
+    // DeviceEnabled = TRUE; the property as read back.
+    long Enable() {
+        VARIANT value = dispatch_client::Long(1);
+        DISPID named = DISPID_PROPERTYPUT;
+        DISPPARAMS params{&value, &named, 1, 1};
+        co->Invoke(dispid::DeviceEnabled, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr,
+                   nullptr, nullptr);
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        VariantInit(&value);
+        co->Invoke(dispid::DeviceEnabled, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &value, nullptr,
+                   nullptr);
+        VariantChangeType(&value, &value, 0, VT_I4);
+        return V_I4(&value) != 0 ? 1 : 0;
+    }
+    IDispatch* co = nullptr;
+};
+
+class SerialPrinterFaults : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("ZV_PRINTER_PTY"), nullptr) << "run with the printer's serial line as COM70";
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, kShared, L"LogVerbosity", L"5");
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, kShared, L"LogLocation", L"0");
+        WriteDevice(kPrinter, {{L"Model", L"TM80"},
+                               {L"CodePage", L"437"},
+                               {L"PaperType", L"80"},
+                               {L"IOType", L"COM"},
+                               {L"Serial Port", L"COM70"},
+                               {L"BaudRate", L"9600"},
+                               {L"ByteSize", L"8"},
+                               {L"Parity", L"0"},
+                               {L"StopBits", L"0"},
+                               {L"FlowControl", L"0"}});
+        // Wine lists its ports only in the device map; the claim looks there.
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", L"ZVSerialFaults", L"COM70");
+        const std::wstring drawerKey = kCashDrawerKey + kDrawer;
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, drawerKey.c_str());
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, drawerKey, nullptr, L"TALVERO.OPOS.CashDrawer");
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, drawerKey, L"Uses", kPrinter);
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, drawerKey, L"ConnectPin", L"2");
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, drawerKey, L"PulseOnTime", L"48");
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, drawerKey, L"PulseOffTime", L"48");
+        ASSERT_EQ(vprinter::Control("status cover=0 paper=ok drawer=0 online=1 error=0"), "OK");
+    }
+    void TearDown() override {
+        vprinter::Control("mute 0");
+        CoUninitialize();
+    }
+
+    static long PrintNormal(PrinterApp& app, const std::string& text, long* ms) {
+        const auto start = Clock::now();
+        const long rc = app.Method(kPrintNormal, {Arg(kReceipt), Arg::Bytes(text)});
+        *ms = Ms(Clock::now() - start);
+        return rc;
+    }
+};
+
+TEST_F(SerialPrinterFaults, APrinterSwitchedOffAndOnIsUsedAgainWithoutReopen) {
+    PrinterApp printer;
+    ASSERT_EQ(printer.Open(kPrinter), 0);
+    ASSERT_EQ(printer.Claim(1000), 0);
+    ASSERT_EQ(printer.Put(dispid::DeviceEnabled, 1), 0);
+    DrawerApp drawer;
+    ASSERT_EQ(dispatch_client::CallWithText(drawer.co, dispid::Open, kDrawer), 0);
+    ASSERT_EQ(drawer.Method(dispid::Claim, {dispatch_client::Long(1000)}), 0);
+    ASSERT_EQ(drawer.Enable(), 1);
+    long ms = 0;
+    ASSERT_EQ(PrintNormal(printer, "before\n", &ms), 0);
+
+    // Switched off: the polls and a print find no answer.
+    ASSERT_EQ(vprinter::Control("mute 1"), "OK");
+    long busy = 0;
+    const long longest = LongestMessageMs(6000, &busy);
+    printf("[ serial silent ] longest message %ld ms, %ld ms of 6000 in messages\n", longest, busy);
+    EXPECT_LT(longest, 2500);
+    const long silentRc = PrintNormal(printer, "lost\n", &ms);
+    printf("[ serial silent ] PrintNormal %ld after %ld ms\n", silentRc, ms);
+    EXPECT_TRUE(silentRc == 105 || silentRc == 111) << silentRc;
+    EXPECT_LT(ms, 2500);
+
+    // Switched on again: the next poll reaches it and every call works.
+    printer.events.statusUpdates.clear();
+    ASSERT_EQ(vprinter::Control("status cover=1"), "OK");
+    ASSERT_EQ(vprinter::Control("mute 0"), "OK");
+    const auto back = Clock::now();
+    EXPECT_TRUE(Pump(8000, [&] {
+        const auto& seen = printer.events.statusUpdates;
+        return std::find(seen.begin(), seen.end(), kCoverOpen) != seen.end();
+    })) << "no poll was answered after the printer came back";
+    printf("[ serial back ] the status poll answered after %ld ms\n", Ms(Clock::now() - back));
+    ASSERT_EQ(vprinter::Control("status cover=0"), "OK");
+    EXPECT_TRUE(Pump(3000, [&] { return printer.Get(dispid::CoverOpen) == 0; }));
+    ASSERT_EQ(vprinter::Control("clear"), "OK");
+    EXPECT_EQ(PrintNormal(printer, "back\n", &ms), 0);
+    EXPECT_NE(vprinter::Bytes().find("6261636B0A"), std::string::npos) << "the print arrived whole";
+    EXPECT_EQ(drawer.Method(kOpenDrawer), 0);
+    EXPECT_TRUE(Pump(2000, [] { return vprinter::Bytes().find("1B70303030") != std::string::npos; }))
+        << "the drawer's pulse";
+    EXPECT_TRUE(LogHasLine({"ComDevice", "Warning: COM70: no answer"}));
+
+    drawer.Method(dispid::Release);
+    printer.Put(dispid::DeviceEnabled, 0);
+    printer.Method(dispid::Release);
+    printer.Method(dispid::Close);
+}
+
+}  // namespace
