@@ -64,6 +64,38 @@ bool Pump(int ms, Done done) {
 }
 inline void Pump(int ms) { Pump(ms, [] { return false; }); }
 
+// What the thread's message loop saw over ms: the longest single message
+// and the time spent in messages, as an application feels a driver's waits.
+struct PumpReport {
+    long longestMs = 0;
+    long busyMs = 0;
+    long totalMs = 0;
+    double BusyShare() const { return totalMs > 0 ? static_cast<double>(busyMs) / totalMs : 0; }
+};
+
+inline PumpReport TimedPump(int ms) {
+    using Clock = std::chrono::steady_clock;
+    const auto toMs = [](Clock::duration d) {
+        return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+    };
+    PumpReport report;
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            const auto before = Clock::now();
+            DispatchMessageW(&msg);
+            const long took = toMs(Clock::now() - before);
+            report.busyMs += took;
+            if (took > report.longestMs) report.longestMs = took;
+        }
+    }
+    report.totalMs = toMs(Clock::now() - start);
+    return report;
+}
+
 // An application's sink for the listed event interfaces. It lives as long
 // as the test or program that owns it, so it counts no references.
 class EventSink : public IDispatch {

@@ -34,32 +34,8 @@ constexpr long kReceipt = 2, kTransaction = 11, kNormal = 12;
 
 long Ms(Clock::duration d) { return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); }
 
-// What the application's message loop saw over a stretch of time: the
-// longest single message and the share of the time spent in messages.
-struct PumpReport {
-    long longestMs = 0;
-    double busyShare = 0;
-};
-
-PumpReport TimedPump(int ms) {
-    PumpReport report;
-    const auto start = Clock::now();
-    const auto end = start + std::chrono::milliseconds(ms);
-    Clock::duration busy{};
-    while (Clock::now() < end) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            const auto before = Clock::now();
-            DispatchMessageW(&msg);
-            const auto took = Clock::now() - before;
-            busy += took;
-            report.longestMs = std::max(report.longestMs, Ms(took));
-        }
-    }
-    report.busyShare = static_cast<double>(Ms(busy)) / Ms(Clock::now() - start);
-    return report;
-}
+using dispatch_client::PumpReport;
+using dispatch_client::TimedPump;
 
 class PrinterFaults : public SuitePrinterTest {
 protected:
@@ -92,9 +68,9 @@ protected:
     static void OutageAndRecovery(const char* fault, const char* repair) {
         ASSERT_EQ(vprinter::Control(fault), "OK");
         const PumpReport pump = TimedPump(10000);
-        printf("[ %s ] longest message %ld ms, busy %.0f %%\n", fault, pump.longestMs, pump.busyShare * 100);
+        printf("[ %s ] longest message %ld ms, busy %.0f %%\n", fault, pump.longestMs, pump.BusyShare() * 100);
         EXPECT_LT(pump.longestMs, 2000) << fault;
-        EXPECT_LT(pump.busyShare, 0.20) << fault;
+        EXPECT_LT(pump.BusyShare(), 0.20) << fault;
         long ms = 0;
         const long rc = PrintNormal("lost\n", &ms);
         printf("[ %s ] PrintNormal %ld after %ld ms\n", fault, rc, ms);

@@ -36,26 +36,6 @@ constexpr long kReceipt = 2, kCoverOpen = 11;
 
 long Ms(Clock::duration d) { return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); }
 
-// The longest message the application's loop ran over a stretch of time;
-// *busyMs: the time spent in messages.
-long LongestMessageMs(int ms, long* busyMs) {
-    long longest = 0;
-    *busyMs = 0;
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < end) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            const auto before = Clock::now();
-            DispatchMessageW(&msg);
-            const long took = Ms(Clock::now() - before);
-            longest = std::max(longest, took);
-            *busyMs += took;
-        }
-    }
-    return longest;
-}
-
 // The drawer's Control Object, beside the printer's in the same application.
 class DrawerApp {
 public:
@@ -144,10 +124,10 @@ TEST_F(SerialPrinterFaults, APrinterSwitchedOffAndOnIsUsedAgainWithoutReopen) {
 
     // Switched off: the polls and a print find no answer.
     ASSERT_EQ(vprinter::Control("mute 1"), "OK");
-    long busy = 0;
-    const long longest = LongestMessageMs(6000, &busy);
-    printf("[ serial silent ] longest message %ld ms, %ld ms of 6000 in messages\n", longest, busy);
-    EXPECT_LT(longest, 2500);
+    const dispatch_client::PumpReport pump = dispatch_client::TimedPump(6000);
+    printf("[ serial silent ] longest message %ld ms, %ld ms of %ld in messages\n", pump.longestMs, pump.busyMs,
+           pump.totalMs);
+    EXPECT_LT(pump.longestMs, 2500);
     const long silentRc = PrintNormal(printer, "lost\n", &ms);
     printf("[ serial silent ] PrintNormal %ld after %ld ms\n", silentRc, ms);
     EXPECT_TRUE(silentRc == 105 || silentRc == 111) << silentRc;
