@@ -93,6 +93,50 @@ function(zv_wine_test name)
   endif()
 endfunction()
 
+# zv_dialog_tests(PROGRAM TEST PREFIX SHOTS ENV RUNS run...)
+#     The dialog tier: the dialog test program TEST drives PROGRAM under Wine
+#     on a private Xvfb display, with a virtual printer of its own, once per
+#     run "name;dpi;address;gtest filter;LANG" (LANG empty: the machine's).
+#     Each dpi has its own Wine prefix ${CMAKE_BINARY_DIR}/PREFIX-<dpi>; runs
+#     that share one take turns. Screenshots go to
+#     ${CMAKE_BINARY_DIR}/screenshots/SHOTS-<percent>. ENV: more environment
+#     entries, where @PREFIX@ stands for the run's prefix.
+function(zv_dialog_tests)
+  cmake_parse_arguments(D "" "PROGRAM;TEST;PREFIX;SHOTS" "ENV;RUNS" ${ARGN})
+  foreach(run ${D_RUNS})
+    string(REPLACE "," ";" run "${run}")
+    list(GET run 0 name)
+    list(GET run 1 dpi)
+    list(GET run 2 address)
+    list(GET run 3 filter)
+    list(LENGTH run fields)
+    set(lang "")
+    if(fields GREATER 4)
+      list(GET run 4 lang)
+    endif()
+    set(percent ${name})
+    if(lang)
+      set(percent 100)
+    endif()
+    set(prefix ${CMAKE_BINARY_DIR}/${D_PREFIX}-${dpi})
+    set(shots ${CMAKE_BINARY_DIR}/screenshots/${D_SHOTS}-${percent})
+    set(environment "ZV_SHOTS=${shots}")
+    foreach(entry ${D_ENV})
+      string(REPLACE "@PREFIX@" "${prefix}" entry "${entry}")
+      list(APPEND environment "${entry}")
+    endforeach()
+    if(lang)
+      list(APPEND environment "LANG=${lang}" "LC_ALL=${lang}")
+    endif()
+    add_test(NAME ${D_PROGRAM}_dialogs_${name}
+      COMMAND ${CMAKE_SOURCE_DIR}/cfgtool/tests/with-dialog-display.sh ${prefix} ${dpi} ${shots}
+              ${CMAKE_SOURCE_DIR}/tests/with-vprinter.sh ${address} ${ZV_VPRINTER}
+              ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh $<TARGET_FILE:${D_TEST}> --gtest_filter=${filter})
+    set_tests_properties(${D_PROGRAM}_dialogs_${name} PROPERTIES TIMEOUT 300
+      ENVIRONMENT "${environment}" RESOURCE_LOCK ${D_PROGRAM}_dialogs_prefix_${dpi})
+  endforeach()
+endfunction()
+
 # zv_widl(target IDL NAME): compiles IDL with widl at build time into
 # ${CMAKE_BINARY_DIR}/generated/<dir of IDL>/NAME_h.h and NAME.tlb for the
 # target's architecture, adds the header folder to the target's include path
