@@ -49,6 +49,9 @@ for arch in x64 x86; do
     file="$BUILD/$arch/dist/$f"
     [ "$(resource_value "$file" FileVersion)/$(resource_value "$file" ProductVersion)" = "$VERSION/$VERSION" ] \
       && pass "$arch $f: version $VERSION" || fail "$arch $f: version resource is not $VERSION"
+    # One product name, as the package and its folder spell it.
+    [ "$(resource_value "$file" ProductName)" = "TALVERO OPOS Driver" ] \
+      && pass "$arch $f: product name" || fail "$arch $f: product name '$(resource_value "$file" ProductName)'"
   done
   for program in "cfgtool v" "sotest V"; do
     exe="$BUILD/$arch/dist/${program%% *}.exe"
