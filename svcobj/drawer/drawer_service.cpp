@@ -177,6 +177,7 @@ void CCashDrawer::DeviceEnable(bool enable) {
             KillTimer(m_window.Handle(), kPollTimer);
             KillTimer(m_window.Handle(), kSecondTimer);
         }
+        ForgetPowerState();  // no more polls tell
         kLog.Data("    | Waiting for device to be claimed by other applications...");
     }
 }
@@ -194,7 +195,10 @@ void CCashDrawer::OnReadTimeout(UINT_PTR timer) {
     kLog.Trace(">>> OnReadTimeout");
     if (g_printerStatus.printerEnabled.load() != 0) {
         // The printer polls: follow what its status decoding last saw.
-        if (timer == kPollTimer) NotePollAnswered(true, m_window.Handle(), kPollTimer);
+        if (timer == kPollTimer) {
+            NotePollAnswered(true, m_window.Handle(), kPollTimer);
+            NotePower(g_printerStatus.printerAnswering.load() != 0, m_powerNotify);
+        }
         const bool open = g_printerStatus.drawerState.load() != 0;
         if (open != m_drawerOpened) {
             m_drawerOpened = open;
@@ -215,6 +219,7 @@ void CCashDrawer::OnReadTimeout(UINT_PTR timer) {
             const int rc = QueryChannel(command, answer, &length);
             dumpCmd(command.Data(), static_cast<size_t>(command.Length()));
             NotePollAnswered(rc == 0, m_window.Handle(), kPollTimer);
+            NotePower(rc == 0, m_powerNotify);
             // A failed or empty answer is skipped; the next tick asks again.
             if (rc == 0 && length >= 1) {
                 std::string status(4, '\0');
@@ -340,6 +345,7 @@ const NumberProperty<CCashDrawer>* CCashDrawer::FindNumberProperty(long index) {
                  return OPOS_E_ILLEGAL;
              }
              d.m_powerNotify = n;
+             if (n == OPOS_PN_DISABLED) d.ForgetPowerState();
              return OPOS_SUCCESS;
          }},
         {PIDXCash_DrawerOpened, "DrawerOpened", R::None, nullptr, nullptr,

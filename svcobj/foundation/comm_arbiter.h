@@ -36,6 +36,7 @@ private:
 struct SharedPrinterStatus {
     std::atomic<std::int32_t> printerEnabled{0};  // 1 while a printer object polls
     std::atomic<std::int32_t> drawerState{0};     // 1 open, 0 closed, as last seen by the printer
+    std::atomic<std::int32_t> printerAnswering{1};  // 0 while the printer leaves its polls unanswered
 };
 
 // The process's arbiter, made on first use: after the log, which it writes

@@ -68,13 +68,9 @@ const NumberProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindNumberProperty
         {PIDX_PowerNotify, "PowerNotify", R::None, nullptr, nullptr, [](P& p) -> long { return p.PowerNotify; },
          [](P& p, long n) -> long {
              if (n == OPOS_PN_DISABLED || n == OPOS_PN_ENABLED) p.PowerNotify = n;
-             if (n == OPOS_PN_DISABLED) p.m_powerState = OPOS_PS_UNKNOWN;
+             if (n == OPOS_PN_DISABLED) p.ForgetPowerState();
              return OPOS_SUCCESS;
          }},
-        {PIDX_PowerState, "PowerState", R::None, nullptr, nullptr, [](P& p) -> long { return p.m_powerState; },
-         nullptr},
-        {PIDX_CapPowerReporting, "CapPowerReporting", R::None, nullptr, nullptr,
-         [](P&) -> long { return OPOS_PR_STANDARD; }, nullptr},
         {PIDXPtr_AsyncMode, "AsyncMode", R::None, nullptr, nullptr,
          [](P& p) -> long { return p.HasFlag(DEVFLAG_ASYNC_MODE); },
          [](P& p, long n) -> long {
@@ -344,24 +340,11 @@ LRESULT ZevereCOposPrinter::OnReconnectTimeout(UINT message, UINT_PTR timerId) {
         const bool answered = QueryPrinterStatus();
         if (!answered) kLog.Data("<<< QueryPrinterStatus Fail");
         NotePollAnswered(answered, m_window.Handle(), kStatusPollTimer);
-        NotePower(answered);
+        // The drawer beside this printer reports the same power state.
+        g_printerStatus.printerAnswering = answered ? 1 : 0;
+        NotePower(answered, PowerNotify);
     }
     return 0;
-}
-
-void ZevereCOposPrinter::NotePower(bool answered) {
-    if (PowerNotify != OPOS_PN_ENABLED) return;
-    const long state = answered ? OPOS_PS_ONLINE : OPOS_PS_OFF_OFFLINE;
-    if (state == m_powerState) return;
-    m_powerState = state;
-    OposEvent event;
-    event.type = EVENT_STATUS_UPDATE;
-    event.value1 = answered ? OPOS_SUE_POWER_ONLINE : OPOS_SUE_POWER_OFF_OFFLINE;
-    try {
-        m_eventQueue.QueueEvent(event);
-    } catch (const ZVError& error) {
-        kLog.Critical(std::string("NotePower: ") + error.what());
-    }
 }
 
 bool ZevereCOposPrinter::QueryPrinterStatus() {
@@ -474,6 +457,7 @@ void ZevereCOposPrinter::DeviceEnable(bool enable) {
         if (DeviceCommEnable(true)) {
             m_flags.fetch_or(DEVFLAG_ENABLED);
             g_printerStatus.printerEnabled = 1;
+            g_printerStatus.printerAnswering = 1;
             ResetPollPeriod();
             SetTimer(m_window.Handle(), kStatusPollTimer, kPollPeriodMs, nullptr);
             SetTimer(m_window.Handle(), kTraceTimer, 1000, nullptr);
@@ -487,7 +471,7 @@ void ZevereCOposPrinter::DeviceEnable(bool enable) {
         if (DeviceCommEnable(false)) m_flags.fetch_and(~DEVFLAG_ENABLED);
         KillTimer(m_window.Handle(), kStatusPollTimer);
         KillTimer(m_window.Handle(), kTraceTimer);
-        m_powerState = OPOS_PS_UNKNOWN;  // no more polls tell
+        ForgetPowerState();  // no more polls tell
         kLog.Data("    | Waiting for device to be claimed by other applications...");
         SleepMs(1000);
     }
@@ -531,6 +515,7 @@ HRESULT ZevereCOposPrinter::OpenService(BSTR DeviceClass, BSTR DeviceName, IDisp
         m_flags.fetch_or(DEVFLAG_OPEN | DEVFLAG_BC_NONE);
         g_printerStatus.printerEnabled = 0;
         g_printerStatus.drawerState = 0;
+        g_printerStatus.printerAnswering = 1;
         m_outputMode = 0;
         // No rotation or page-mode state carries over from an earlier session.
         m_rotation = RotationState{};
@@ -567,7 +552,7 @@ void ZevereCOposPrinter::SetPropertyDefaults() {
     CapRecBold = 0;
     CapRecUnderline = 0;
     PowerNotify = 0;
-    m_powerState = OPOS_PS_UNKNOWN;
+    ForgetPowerState();
     m_checkHealthText.clear();
     m_errorString.clear();
     m_pageModeArea.clear();
@@ -625,6 +610,7 @@ long ZevereCOposPrinter::ReleaseClaim() {
     CloseChannel();
     g_printerStatus.printerEnabled = 0;
     g_printerStatus.drawerState = 0;
+    g_printerStatus.printerAnswering = 1;
     return rc;
 }
 
@@ -642,6 +628,7 @@ HRESULT ZevereCOposPrinter::CloseService(long* pRC) {
         CloseChannel();
         g_printerStatus.printerEnabled = 0;
         g_printerStatus.drawerState = 0;
+        g_printerStatus.printerAnswering = 1;
         m_eventSink.BindSink(nullptr);
         return OPOS_SUCCESS;
     });

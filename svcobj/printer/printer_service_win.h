@@ -197,8 +197,5 @@ private:
     long CapRecBold = 0;
     long CapRecUnderline = 0;
     long PowerNotify = 0;
-    // OPOS_PS_UNKNOWN until a poll with PowerNotify enabled tells.
-    long m_powerState = OPOS_PS_UNKNOWN;
-    void NotePower(bool answered);
     int m_paperType = 0;
 };

@@ -137,9 +137,11 @@ const NumberProperty<CDevice>* CDevice::FindCommonNumberProperty(long index) {
          }},
         {PIDX_DataCount, "DataCount", R::None, nullptr, nullptr,
          [](D& d) -> long { return d.m_eventQueue.GetEventCount(EVENT_DATA); }, nullptr},
-        {PIDX_PowerState, "PowerState", R::None, nullptr, nullptr, [](D&) -> long { return OPOS_PS_UNKNOWN; }, nullptr},
-        {PIDX_CapPowerReporting, "CapPowerReporting", R::None, nullptr, nullptr, [](D&) -> long { return 0; },
+        // Power reporting (beyond the original driver), both devices alike.
+        {PIDX_PowerState, "PowerState", R::None, nullptr, nullptr, [](D& d) -> long { return d.m_powerState; },
          nullptr},
+        {PIDX_CapPowerReporting, "CapPowerReporting", R::None, nullptr, nullptr,
+         [](D&) -> long { return OPOS_PR_STANDARD; }, nullptr},
         {PIDX_CapStatisticsReporting, "CapStatisticsReporting", R::None, nullptr, nullptr,
          [](D&) -> long { return 1; }, nullptr},
         {PIDX_CapUpdateStatistics, "CapUpdateStatistics", R::None, nullptr, nullptr, [](D&) -> long { return 0; },
@@ -250,6 +252,21 @@ void CDevice::NotePollAnswered(bool answered, HWND window, UINT_PTR timer) {
     const int before = m_failedPolls;
     m_failedPolls = answered ? 0 : before + 1;
     if (m_failedPolls != before && m_failedPolls <= 2) SetTimer(window, timer, kPeriods[m_failedPolls], nullptr);
+}
+
+void CDevice::NotePower(bool answered, long powerNotify) {
+    if (powerNotify != OPOS_PN_ENABLED) return;
+    const long state = answered ? OPOS_PS_ONLINE : OPOS_PS_OFF_OFFLINE;
+    if (state == m_powerState) return;
+    m_powerState = state;
+    OposEvent event;
+    event.type = EVENT_STATUS_UPDATE;
+    event.value1 = answered ? OPOS_SUE_POWER_ONLINE : OPOS_SUE_POWER_OFF_OFFLINE;
+    try {
+        m_eventQueue.QueueEvent(event);
+    } catch (const ZVError& error) {
+        kLog.Critical(std::string("NotePower: ") + error.what());
+    }
 }
 
 int CDevice::ReadNumber(const CServiceRegistry& registry, const std::string& valueName, bool shared) {

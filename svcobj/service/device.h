@@ -155,6 +155,12 @@ public:
     static constexpr UINT kPollPeriodMs = 500;
     void NotePollAnswered(bool answered, HWND window, UINT_PTR timer);
     void ResetPollPeriod() { m_failedPolls = 0; }
+    // Power reporting: with PowerNotify enabled the device is online while
+    // its printer answers and off or offline while it does not; each change
+    // queues one status update and sets PowerState.
+    void NotePower(bool answered, long powerNotify);
+    // PowerState unknown again (PowerNotify off, a new session).
+    void ForgetPowerState() { m_powerState = OPOS_PS_UNKNOWN; }
 
     // Pending commands of the print methods; held while a deferred mode is on.
     std::unique_ptr<EscCmd> m_pCmd;
@@ -238,6 +244,8 @@ protected:
 private:
     // Status polls in a row the printer left unanswered.
     int m_failedPolls = 0;
+    // OPOS_PS_UNKNOWN until a poll with PowerNotify enabled tells.
+    long m_powerState = OPOS_PS_UNKNOWN;
 
     // A number value without digits counts as unreadable (a ZVError), like a
     // missing one, so the guarded steps fall back and OpenService fails cleanly.

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -143,6 +144,7 @@ protected:
         comtest::WriteValue(HKEY_LOCAL_MACHINE, shared, L"LogVerbosity", L"5");
         comtest::WriteValue(HKEY_LOCAL_MACHINE, shared, L"LogLocation", L"0");
         ASSERT_EQ(vprinter::Control("status cover=0 paper=ok drawer=0 online=1 error=0"), "OK");
+        ASSERT_EQ(vprinter::Control("mute 0"), "OK");  // after a test that failed while muted
     }
     void TearDown() override { CoUninitialize(); }
 };
@@ -205,6 +207,35 @@ TEST_F(DrawerBesidePrinter, TheDrawerFollowsThePrinterWithoutConnectingOrAskingI
     ASSERT_EQ(vprinter::Control("clear"), "OK");
     EXPECT_TRUE(Pump(3000, [&] { return vprinter::Bytes().find("100401") != std::string::npos; }));
     EXPECT_EQ(vprinter::Bytes().find("100402"), std::string::npos) << "a poll of the printer's after its release";
+}
+
+// The drawer beside an enabled printer asks nothing itself: its power state
+// is the one the printer's polls see.
+TEST_F(DrawerBesidePrinter, TheDrawerReportsThePowerThePrinterSees) {
+    constexpr DISPID kPowerNotify = 20, kPowerState = 21;
+    constexpr long kOnline = 2001, kOffOffline = 2004;
+    App printer(CLSID_OPOSPOSPrinter, DIID__IOPOSPOSPrinterEvents);
+    ASSERT_EQ(printer.Open(kPrinter), 0);
+    ASSERT_EQ(printer.Method(kClaim, {Long(1000)}), 0);
+    printer.Put(kDeviceEnabled, 1);
+    ASSERT_EQ(printer.Get(kDeviceEnabled), 1);
+    App drawer(CLSID_OPOSCashDrawer, DIID__IOPOSCashDrawerEvents);
+    ASSERT_EQ(drawer.Open(kDrawer), 0);
+    ASSERT_EQ(drawer.Method(kClaim, {Long(1000)}), 0);
+    drawer.Put(kPowerNotify, 1);
+    drawer.Put(kDeviceEnabled, 1);
+    ASSERT_EQ(drawer.Get(kDeviceEnabled), 1);
+    const auto saw = [&](long event) {
+        return std::find(drawer.statusUpdates.begin(), drawer.statusUpdates.end(), event) != drawer.statusUpdates.end();
+    };
+    EXPECT_TRUE(Pump(3000, [&] { return saw(kOnline); }));
+    ASSERT_EQ(vprinter::Control("mute 1"), "OK");
+    EXPECT_TRUE(Pump(4000, [&] { return saw(kOffOffline); })) << "the printer's polls go unanswered";
+    EXPECT_EQ(drawer.Get(kPowerState), kOffOffline);
+    drawer.statusUpdates.clear();
+    ASSERT_EQ(vprinter::Control("mute 0"), "OK");
+    EXPECT_TRUE(Pump(8000, [&] { return saw(kOnline); })) << "the printer answers again";
+    EXPECT_EQ(drawer.Get(kPowerState), kOnline);
 }
 
 // An application may keep its printer and its drawer on two threads, each

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,7 @@ protected:
         container->Release();
         ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
         ASSERT_EQ(Control("status drawer=0 online=1 cover=0 paper=ok error=0"), "OK");
+        ASSERT_EQ(Control("mute 0"), "OK");  // after a test that failed while muted
     }
     void TearDown() override {
         if (point) {
@@ -253,6 +255,45 @@ TEST_F(DrawerTest, PollsBackOffWhileThePrinterIsSilentAndResumeWhenItAnswers) {
     ASSERT_EQ(Control("clear"), "OK");
     Pump(2200);
     EXPECT_GE(polls(), 3) << "back to every 500 ms";
+}
+
+// Power reporting, asked for while disabled: the drawer goes off or offline
+// when its printer stops answering and online again when it answers.
+TEST_F(DrawerTest, WithPowerNotifyTheDrawerReportsItsPower) {
+    constexpr DISPID kCapPowerReporting = 12, kPowerNotify = 20, kPowerState = 21;
+    constexpr long kOnline = 2001, kOffOffline = 2004, kUnknown = 2000;
+    const auto saw = [&](long event) {
+        return std::find(sink.statusUpdates.begin(), sink.statusUpdates.end(), event) != sink.statusUpdates.end();
+    };
+    ASSERT_EQ(Open(L"DrawerTestPin2"), 0);
+    EXPECT_EQ(Get(kCapPowerReporting), 1) << "OPOS_PR_STANDARD";
+    ASSERT_EQ(Method(kClaimDevice, {Long(1000)}), 0);
+    SetLong(kPowerNotify, 1);
+    EXPECT_EQ(Get(kPowerNotify), 1);
+    EXPECT_EQ(Get(kPowerState), kUnknown) << "before any poll";
+    Enable(true);
+    ASSERT_EQ(Get(kDeviceEnabled), 1);
+    EXPECT_TRUE(PumpUntil([&] { return saw(kOnline); }, 3000)) << "the first answer";
+    EXPECT_EQ(Get(kPowerState), kOnline);
+
+    ASSERT_EQ(Control("mute 1"), "OK");
+    EXPECT_TRUE(PumpUntil([&] { return saw(kOffOffline); }, 3000)) << "a poll without answer";
+    EXPECT_EQ(Get(kPowerState), kOffOffline);
+    sink.statusUpdates.clear();
+    ASSERT_EQ(Control("mute 0"), "OK");
+    EXPECT_TRUE(PumpUntil([&] { return saw(kOnline); }, 6000)) << "answering again";
+    EXPECT_EQ(Get(kPowerState), kOnline);
+    EXPECT_EQ(std::count(sink.statusUpdates.begin(), sink.statusUpdates.end(), kOnline), 1);
+
+    // Off again: no power events and PowerState unknown, as for every
+    // application that never asks.
+    SetLong(kPowerNotify, 0);
+    EXPECT_EQ(Get(kPowerState), kUnknown);
+    sink.statusUpdates.clear();
+    ASSERT_EQ(Control("mute 1"), "OK");
+    Pump(2500);
+    EXPECT_FALSE(saw(kOffOffline));
+    ASSERT_EQ(Control("mute 0"), "OK");
 }
 
 TEST_F(DrawerTest, ReleaseAndCloseEndTheClaimAndThePolling) {
