@@ -88,7 +88,23 @@ compare_entries "the x64 package writes what regsvr32 writes for svcobj.dll" \
 # --- Install the old package, configure printers, upgrade.
 export WINEPREFIX="$WORK/prefix"
 cp -a "$ZV_PACKAGE_WORK/prefix-template" "$WINEPREFIX"
-msi() { wine64 msiexec "$@" </dev/null >/dev/null 2>&1; }
+# msiexec, tried again (up to three times, 3 s apart) when it fails: once,
+# on a busy machine, the uninstall failed at once without writing its log
+# and passed when run again (Wine's installer service still busy with the
+# previous run, most likely). A real fault fails every time; each failed
+# attempt's exit code is printed.
+exec 9>&1  # the attempts' lines reach the test's output through check's redirection
+msi() {
+  local attempt rc
+  for attempt in 1 2 3; do
+    wine64 msiexec "$@" </dev/null >/dev/null 2>&1
+    rc=$?
+    [ "$rc" -eq 0 ] && return 0
+    echo "msiexec $1 (attempt $attempt): exit code $rc" >&9
+    sleep 3
+  done
+  return "$rc"
+}
 check "the old package installs silently" msi /i "$(winepath -w "$OLD")" /qn /l*v 'C:\install-old.log'
 "$ROOT/tools/demo_pos/write_ldns.sh" OurPrinter OurDrawer 127.0.0.190 - >/dev/null 2>&1
 wine64 reg add "$OPOS\\POSPrinter\\OtherVendor" /ve /d "Other.Vendor.Printer" /f >/dev/null 2>&1
