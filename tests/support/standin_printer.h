@@ -159,6 +159,18 @@ public:
         return Method(id, args);
     }
     long Open(const wchar_t* name) { return Method(dispid::Open, {Arg(name)}); }
+    // PrintNormal on the receipt station; *ms, when given, the call's wall time.
+    long PrintNormal(const std::string& bytes, long* ms = nullptr) {
+        constexpr DISPID kPrintNormal = 168;
+        constexpr long kReceipt = 2;
+        const auto start = std::chrono::steady_clock::now();
+        const long rc = Method(kPrintNormal, {Arg(kReceipt), Arg::Bytes(bytes)});
+        if (ms != nullptr)
+            *ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count());
+        return rc;
+    }
     long Claim(long timeout) { return Method(dispid::Claim, {Arg(timeout)}); }
     long Get(DISPID id) {
         VARIANT answer = GetVariant(id);

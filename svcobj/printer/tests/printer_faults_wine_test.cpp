@@ -29,7 +29,7 @@ using namespace standin;
 using Clock = std::chrono::steady_clock;
 
 const wchar_t kPrinter[] = L"ZVPrinterFaults";
-constexpr DISPID kPrintNormal = 168, kTransactionPrint = 173;
+constexpr DISPID kTransactionPrint = 173;
 constexpr long kReceipt = 2, kTransaction = 11, kNormal = 12;
 
 long Ms(Clock::duration d) { return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); }
@@ -54,14 +54,6 @@ protected:
             vprinter::Control(off);
     }
 
-    // A print with its wall time.
-    static long PrintNormal(const std::string& text, long* ms) {
-        const auto start = Clock::now();
-        const long rc = app->Method(kPrintNormal, {Arg(kReceipt), Arg::Bytes(text)});
-        *ms = Ms(Clock::now() - start);
-        return rc;
-    }
-
     // The outage as the application lives it: its message loop stays free
     // and a print fails quickly; then the printer comes back and prints
     // without a re-open.
@@ -72,7 +64,7 @@ protected:
         EXPECT_LT(pump.longestMs, 2000) << fault;
         EXPECT_LT(pump.BusyShare(), 0.20) << fault;
         long ms = 0;
-        const long rc = PrintNormal("lost\n", &ms);
+        const long rc = app->PrintNormal("lost\n", &ms);
         printf("[ %s ] PrintNormal %ld after %ld ms\n", fault, rc, ms);
         EXPECT_TRUE(rc == 105 || rc == 111) << fault << ": " << rc;
         EXPECT_LT(ms, 2000) << fault;
@@ -82,7 +74,7 @@ protected:
         // The backed-off poll finds the printer again within its longest period.
         EXPECT_TRUE(dispatch_client::Pump(8000, [] { return vprinter::Bytes().find("100401") != std::string::npos; }))
             << fault << ": no poll reached the printer again";
-        EXPECT_EQ(PrintNormal("back\n", &ms), 0) << fault;
+        EXPECT_EQ(app->PrintNormal("back\n", &ms), 0) << fault;
         EXPECT_NE(vprinter::Bytes().find("6261636B0A"), std::string::npos) << fault;
     }
 };
@@ -96,10 +88,10 @@ TEST_F(PrinterFaults, VanishedPrinterLeavesTheApplicationFree) { OutageAndRecove
 TEST_F(PrinterFaults, RefusingPrinterFailsAtOnce) {
     ASSERT_EQ(vprinter::Control("refuse 1"), "OK");
     long ms = 0;
-    EXPECT_EQ(PrintNormal("lost\n", &ms), 105);
+    EXPECT_EQ(app->PrintNormal("lost\n", &ms), 105);
     EXPECT_LT(ms, 2000);
     ASSERT_EQ(vprinter::Control("refuse 0"), "OK");
-    EXPECT_EQ(PrintNormal("back\n", &ms), 0);
+    EXPECT_EQ(app->PrintNormal("back\n", &ms), 0);
 }
 
 // A printer that hangs right after answering the status: the job goes into
@@ -123,14 +115,14 @@ TEST_F(PrinterFaults, AJobThePrinterResetPartWayFails) {
     // Each print asks for the status first (6 bytes on its own connection).
     ASSERT_EQ(vprinter::Control("close-after 46"), "OK");
     long ms = 0;
-    EXPECT_EQ(PrintNormal(line + "\n", &ms), 111) << "40 of 84 bytes taken";
+    EXPECT_EQ(app->PrintNormal(line + "\n", &ms), 111) << "40 of 84 bytes taken";
     EXPECT_LT(ms, 2000);
     comtest::WaitForLog("Error: PrintNormal: send failed, transport code 770");
     EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter", "Error: PrintNormal: send failed, transport code 770"}));
 
     // A 200-line transaction cut off after 4,000 bytes.
     ASSERT_EQ(app->Method(kTransactionPrint, {Arg(kReceipt), Arg(kTransaction)}), 0);
-    for (int i = 0; i < 200; ++i) ASSERT_EQ(PrintNormal("item " + std::to_string(i) + std::string(60, '.') + "\n", &ms), 0);
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(app->PrintNormal("item " + std::to_string(i) + std::string(60, '.') + "\n", &ms), 0);
     ASSERT_EQ(vprinter::Control("close-after 4006"), "OK");
     EXPECT_EQ(app->Method(kTransactionPrint, {Arg(kReceipt), Arg(kNormal)}), 111) << "4,000 of the transaction's bytes taken";
 
@@ -140,7 +132,7 @@ TEST_F(PrinterFaults, AJobThePrinterResetPartWayFails) {
     EXPECT_EQ(ZV_SendCmd(reinterpret_cast<const unsigned char*>(pulse.data()), static_cast<int>(pulse.size())), 770);
 
     ASSERT_EQ(vprinter::Control("clear"), "OK");
-    EXPECT_EQ(PrintNormal("back\n", &ms), 0);
+    EXPECT_EQ(app->PrintNormal("back\n", &ms), 0);
     EXPECT_NE(vprinter::Bytes().find("6261636B0A"), std::string::npos);
 }
 

@@ -31,8 +31,8 @@ using Clock = std::chrono::steady_clock;
 const wchar_t kPrinter[] = L"ZVSerialFaults";
 const wchar_t kDrawer[] = L"ZVSerialFaultsDrawer";
 const std::wstring kCashDrawerKey = L"SOFTWARE\\OLEforRetail\\ServiceOPOS\\CashDrawer\\";
-constexpr DISPID kPrintNormal = 168, kOpenDrawer = 60;
-constexpr long kReceipt = 2, kCoverOpen = 11;
+constexpr DISPID kOpenDrawer = 60;
+constexpr long kCoverOpen = 11;
 
 long Ms(Clock::duration d) { return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); }
 
@@ -101,13 +101,6 @@ protected:
         vprinter::Control("mute 0");
         CoUninitialize();
     }
-
-    static long PrintNormal(PrinterApp& app, const std::string& text, long* ms) {
-        const auto start = Clock::now();
-        const long rc = app.Method(kPrintNormal, {Arg(kReceipt), Arg::Bytes(text)});
-        *ms = Ms(Clock::now() - start);
-        return rc;
-    }
 };
 
 TEST_F(SerialPrinterFaults, APrinterSwitchedOffAndOnIsUsedAgainWithoutReopen) {
@@ -120,7 +113,7 @@ TEST_F(SerialPrinterFaults, APrinterSwitchedOffAndOnIsUsedAgainWithoutReopen) {
     ASSERT_EQ(drawer.Method(dispid::Claim, {dispatch_client::Long(1000)}), 0);
     ASSERT_EQ(drawer.Enable(), 1);
     long ms = 0;
-    ASSERT_EQ(PrintNormal(printer, "before\n", &ms), 0);
+    ASSERT_EQ(printer.PrintNormal("before\n", &ms), 0);
 
     // Switched off: the polls and a print find no answer.
     ASSERT_EQ(vprinter::Control("mute 1"), "OK");
@@ -128,7 +121,7 @@ TEST_F(SerialPrinterFaults, APrinterSwitchedOffAndOnIsUsedAgainWithoutReopen) {
     printf("[ serial silent ] longest message %ld ms, %ld ms of %ld in messages\n", pump.longestMs, pump.busyMs,
            pump.totalMs);
     EXPECT_LT(pump.longestMs, 2500);
-    const long silentRc = PrintNormal(printer, "lost\n", &ms);
+    const long silentRc = printer.PrintNormal("lost\n", &ms);
     printf("[ serial silent ] PrintNormal %ld after %ld ms\n", silentRc, ms);
     EXPECT_TRUE(silentRc == 105 || silentRc == 111) << silentRc;
     EXPECT_LT(ms, 2500);
@@ -146,7 +139,7 @@ TEST_F(SerialPrinterFaults, APrinterSwitchedOffAndOnIsUsedAgainWithoutReopen) {
     ASSERT_EQ(vprinter::Control("status cover=0"), "OK");
     EXPECT_TRUE(Pump(3000, [&] { return printer.Get(dispid::CoverOpen) == 0; }));
     ASSERT_EQ(vprinter::Control("clear"), "OK");
-    EXPECT_EQ(PrintNormal(printer, "back\n", &ms), 0);
+    EXPECT_EQ(printer.PrintNormal("back\n", &ms), 0);
     EXPECT_NE(vprinter::Bytes().find("6261636B0A"), std::string::npos) << "the print arrived whole";
     EXPECT_EQ(drawer.Method(kOpenDrawer), 0);
     EXPECT_TRUE(Pump(2000, [] { return vprinter::Bytes().find("1B70303030") != std::string::npos; }))
