@@ -37,6 +37,13 @@ struct SharedPrinterStatus {
     std::atomic<std::int32_t> printerEnabled{0};  // 1 while a printer object polls
     std::atomic<std::int32_t> drawerState{0};     // 1 open, 0 closed, as last seen by the printer
     std::atomic<std::int32_t> printerAnswering{1};  // 0 while the printer leaves its polls unanswered
+
+    // No printer object polls (after its open, release or close).
+    void Clear() {
+        printerEnabled = 0;
+        drawerState = 0;
+        printerAnswering = 1;
+    }
 };
 
 // The process's arbiter, made on first use: after the log, which it writes

@@ -513,9 +513,7 @@ HRESULT ZevereCOposPrinter::OpenService(BSTR DeviceClass, BSTR DeviceName, IDisp
         m_flags.fetch_and(~(DEVFLAG_CLAIMED | DEVFLAG_ENABLED | DEVFLAG_DATA_EVENT_ENABLED | DEVFLAG_AUTO_DISABLE |
                             DEVFLAG_ASYNC_MODE));
         m_flags.fetch_or(DEVFLAG_OPEN | DEVFLAG_BC_NONE);
-        g_printerStatus.printerEnabled = 0;
-        g_printerStatus.drawerState = 0;
-        g_printerStatus.printerAnswering = 1;
+        g_printerStatus.Clear();
         m_outputMode = 0;
         // No rotation or page-mode state carries over from an earlier session.
         m_rotation = RotationState{};
@@ -608,9 +606,7 @@ long ZevereCOposPrinter::ReleaseClaim() {
         rc = OPOS_E_NOTCLAIMED;
     }
     CloseChannel();
-    g_printerStatus.printerEnabled = 0;
-    g_printerStatus.drawerState = 0;
-    g_printerStatus.printerAnswering = 1;
+    g_printerStatus.Clear();
     return rc;
 }
 
@@ -626,9 +622,7 @@ HRESULT ZevereCOposPrinter::CloseService(long* pRC) {
         }
         g_storedBitmaps.Clear();
         CloseChannel();
-        g_printerStatus.printerEnabled = 0;
-        g_printerStatus.drawerState = 0;
-        g_printerStatus.printerAnswering = 1;
+        g_printerStatus.Clear();
         m_eventSink.BindSink(nullptr);
         return OPOS_SUCCESS;
     });
