@@ -4,7 +4,8 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 BUILD="$ROOT/build"
-JOBS="$(nproc 2>/dev/null || echo 2)"
+# ZV_JOBS: build and test jobs (two work trees on one machine share its cores).
+JOBS="${ZV_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 # Debian packages the project needs (cross compilers, Wine, widl, Xvfb,
 # imagemagick, the libraries of the virtual printer's renderer, and zbarimg,
