@@ -9,6 +9,11 @@ WORK="$1" DLL="$2"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" PATH="/usr/lib/wine:$PATH"
 mkdir -p "$WORK"
 template="$WORK/prefix-template"
+# Once the 32-bit Wine is installed a template must have syswow64 (WoW64),
+# which only a prefix booted after that install has.
+if [ -d /usr/lib/i386-linux-gnu/wine ] && [ ! -d "$template/drive_c/windows/syswow64" ]; then
+  rm -f "$template/.zv-ready"
+fi
 if [ ! -f "$template/.zv-ready" ]; then
   rm -rf "$template"
   WINEPREFIX="$template" wine64 wineboot -i </dev/null >/dev/null 2>&1 || true

@@ -6,11 +6,15 @@
 # a silent uninstall that removes our printer and drawer entries and leaves
 # another vendor's printer alone. Also: the
 # package's COM entries equal what regsvr32 writes, and the x86 package's
-# tables hold the 32-bit set.
-# usage: package_wine_test.sh ROOT BUILD   (BUILD holds x64/dist and x86/dist)
+# tables hold the 32-bit set. Where the prefix runs 32-bit programs (WoW64),
+# the x64 package's 32-bit DLL also serves a 32-bit client.
+# With ARCH x86 (the x86 tier): the x86 package on a 64-bit prefix, the same
+# way: upgrade over an older one, Program Files (x86), the 32-bit registry
+# view only, both objects created by a 32-bit client, silent removal.
+# usage: package_wine_test.sh ROOT BUILD [ARCH]   (BUILD holds x64/dist and x86/dist)
 set -uo pipefail
-ROOT="$1" BUILD="$2"
-WORK="$BUILD/package-test"
+ROOT="$1" BUILD="$2" ARCH="${3:-x64}"
+WORK="$BUILD/package-test-$ARCH"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" PATH="/usr/lib/wine:$PATH"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -39,8 +43,45 @@ export ZV_PACKAGE_WORK="$WORK/pkg"
 "$ROOT/package/build.sh" "$ROOT" "$BUILD" "$WORK/new" || { echo "FAIL: building the package"; exit 1; }
 OLD="$WORK/old/talvero-opos-driver-x64.msi" NEW="$WORK/new/talvero-opos-driver-x64.msi"
 X86="$WORK/new/talvero-opos-driver-x86.msi"
+# msiexec, tried again (up to three times, 3 s apart) when it fails: once,
+# on a busy machine, the uninstall failed at once without writing its log
+# and passed when run again (Wine's installer service still busy with the
+# previous run, most likely). A real fault fails every time; each failed
+# attempt's exit code is printed.
+exec 9>&1  # the attempts' lines reach the test's output through check's redirection
+msi() {
+  local attempt rc
+  for attempt in 1 2 3; do
+    wine64 msiexec "$@" </dev/null >/dev/null 2>&1
+    rc=$?
+    [ "$rc" -eq 0 ] && return 0
+    echo "msiexec $1 (attempt $attempt): exit code $rc" >&9
+    sleep 3
+  done
+  return "$rc"
+}
+reg_has() { wine64 reg query "$@"; }
+# reg_value KEY NAME [/reg:N]: the value's text; NAME '' is the default value.
+reg_value() {
+  local which=(/v "$2"); [ -z "$2" ] && which=(/ve)
+  wine64 reg query "$1" "${which[@]}" "${@:3}" 2>/dev/null | tr -d '\r' | awk '/^    / { sub(/^ +[^ ]+ +REG_[A-Z_]+ */, ""); print; exit }'
+}
+# The 32-bit script host of a WoW64 prefix creates objects as a 32-bit POS
+# application does.
+CSCRIPT32='C:\windows\syswow64\cscript.exe'
+has_wow64() { [ -d "$WINEPREFIX/drive_c/windows/syswow64" ]; }
+created_by_progid() { # WHAT CSCRIPT
+  local out
+  out="$(wine64 "$2" //nologo "$(winepath -w "$ROOT/package/tests/create_by_progid.js")" \
+    TALVERO.Opos.Printer TALVERO.OPOS.CashDrawer </dev/null 2>/dev/null | tr -d '\r')"
+  echo "$out"
+  [ "$(grep -c '^created' <<<"$out")" = 2 ] && pass "$1" || fail "$1"
+}
+shortcuts() { find "$C/ProgramData/Microsoft/Windows/Start Menu" "$C/users" -name 'TALVERO OPOS *.lnk' 2>/dev/null | sed 's|.*/||' | sort | tr '\n' ' '; }
+
 product_code() { msiinfo export "$1" Property | tr -d '\r' | awk -F'\t' '$1 == "ProductCode" { print $2 }'; }
 
+if [ "$ARCH" = x64 ]; then
 # --- Every packaged binary carries the version of VERSION (resources, About box).
 VERSION="$(head -n1 "$ROOT/VERSION")"
 resource_value() { strings -el "$1" | awk -v n="$2" 'p { print; exit } $0 == n { p = 1 }'; }
@@ -88,35 +129,12 @@ compare_entries "the x64 package writes what regsvr32 writes for svcobj.dll" \
 # --- Install the old package, configure printers, upgrade.
 export WINEPREFIX="$WORK/prefix"
 cp -a "$ZV_PACKAGE_WORK/prefix-template" "$WINEPREFIX"
-# msiexec, tried again (up to three times, 3 s apart) when it fails: once,
-# on a busy machine, the uninstall failed at once without writing its log
-# and passed when run again (Wine's installer service still busy with the
-# previous run, most likely). A real fault fails every time; each failed
-# attempt's exit code is printed.
-exec 9>&1  # the attempts' lines reach the test's output through check's redirection
-msi() {
-  local attempt rc
-  for attempt in 1 2 3; do
-    wine64 msiexec "$@" </dev/null >/dev/null 2>&1
-    rc=$?
-    [ "$rc" -eq 0 ] && return 0
-    echo "msiexec $1 (attempt $attempt): exit code $rc" >&9
-    sleep 3
-  done
-  return "$rc"
-}
 check "the old package installs silently" msi /i "$(winepath -w "$OLD")" /qn /l*v 'C:\install-old.log'
 "$ROOT/tools/demo_pos/write_ldns.sh" OurPrinter OurDrawer 127.0.0.190 - >/dev/null 2>&1
 wine64 reg add "$OPOS\\POSPrinter\\OtherVendor" /ve /d "Other.Vendor.Printer" /f >/dev/null 2>&1
 wine64 reg add "$OPOS\\POSPrinter\\OtherVendor" /v IOType /d COM /f >/dev/null 2>&1
 check "the current package upgrades it silently" msi /i "$(winepath -w "$NEW")" /qn /l*v 'C:\install-new.log'
 
-reg_has() { wine64 reg query "$@"; }
-# reg_value KEY NAME [/reg:N]: the value's text; NAME '' is the default value.
-reg_value() {
-  local which=(/v "$2"); [ -z "$2" ] && which=(/ve)
-  wine64 reg query "$1" "${which[@]}" "${@:3}" 2>/dev/null | tr -d '\r' | awk '/^    / { sub(/^ +[^ ]+ +REG_[A-Z_]+ */, ""); print; exit }'
-}
 check "the upgrade keeps the configured printer" reg_has "$OPOS\\POSPrinter\\OurPrinter"
 check "the upgrade keeps the configured drawer" reg_has "$OPOS\\CashDrawer\\OurDrawer"
 OLD_CODE="$(product_code "$OLD")" NEW_CODE="$(product_code "$NEW")"
@@ -134,7 +152,6 @@ check "installed the 32-bit svcobj.dll" test -f "$C/Program Files (x86)/TALVERO 
 cmp -s "$C/Program Files (x86)/TALVERO OPOS Driver/svcobj.dll" "$BUILD/x86/dist/svcobj.dll" \
   && pass "the 32-bit folder holds the x86 build" || fail "the 32-bit folder does not hold the x86 build"
 # Wine's installer puts per-machine shortcuts into the user's Start menu.
-shortcuts() { find "$C/ProgramData/Microsoft/Windows/Start Menu" "$C/users" -name 'TALVERO OPOS *.lnk' 2>/dev/null | sed 's|.*/||' | sort | tr '\n' ' '; }
 [ "$(shortcuts)" = "TALVERO OPOS Configuration.lnk TALVERO OPOS Test.lnk " ] \
   && pass "Start menu entries for cfgtool and sotest" || fail "Start menu entries: $(shortcuts)"
 for view in 64 32; do
@@ -152,11 +169,10 @@ lib32="$(reg_value "$CLASSES\\TypeLib\\$LIBID\\1.0\\0\\win32" '' /reg:32)"
 [ "$lib64" = "$DIR64\\svcobj.dll" ] && pass "type library win64: $lib64" || fail "type library win64: '$lib64'"
 [ "$lib32" = "$DIR32\\svcobj.dll" ] && pass "type library win32: $lib32" || fail "type library win32: '$lib32'"
 
-out="$(wine64 cscript //nologo "$(winepath -w "$ROOT/package/tests/create_by_progid.js")" \
-  TALVERO.Opos.Printer TALVERO.OPOS.CashDrawer </dev/null 2>/dev/null | tr -d '\r')"
-echo "$out"
-[ "$(grep -c '^created' <<<"$out")" = 2 ] && pass "both service objects created by ProgID" \
-  || fail "creating the service objects by ProgID"
+created_by_progid "both service objects created by ProgID" cscript
+if has_wow64; then
+  created_by_progid "a 32-bit client creates both from the 32-bit svcobj.dll" "$CSCRIPT32"
+fi
 
 # --- Remove the product.
 check "the package uninstalls silently" msi /x "$(winepath -w "$NEW")" /qn /l*v 'C:\uninstall.log'
@@ -193,6 +209,59 @@ check "x86 package: the older product is removed after InstallFinalize" bash -c 
 tr -d '\r' <"$WORK/regsvr32.txt" | sed 's/\\0\\win64$/\\0\\win32/' >"$WORK/regsvr32-as-x86.txt"
 compare_entries "x86 package: the same COM entries for the 32-bit DLL" \
   "$WORK/registry-x86.txt" "$WORK/regsvr32-as-x86.txt" svcobj_x86
+fi
+
+if [ "$ARCH" = x86 ]; then
+# --- The x86 package on a 64-bit system: upgrade, contents, removal.
+export WINEPREFIX="$WORK/prefix"
+cp -a "$ZV_PACKAGE_WORK/prefix-template" "$WINEPREFIX"
+has_wow64 || { echo "FAIL: the prefix has no syswow64 (is the 32-bit Wine installed?)"; exit 1; }
+OLD32="$WORK/old/talvero-opos-driver-x86.msi"
+C="$WINEPREFIX/drive_c"
+check "the old x86 package installs silently" msi /i "$(winepath -w "$OLD32")" /qn /l*v 'C:\install-old.log'
+"$ROOT/tools/demo_pos/write_ldns.sh" OurPrinter OurDrawer 127.0.0.190 - >/dev/null 2>&1
+for view in 64 32; do
+  wine64 reg add "$OPOS\\POSPrinter\\OtherVendor" /ve /d "Other.Vendor.Printer" /f /reg:$view >/dev/null 2>&1
+  wine64 reg add "$OPOS\\POSPrinter\\OtherVendor" /v IOType /d COM /f /reg:$view >/dev/null 2>&1
+done
+check "the current x86 package upgrades it silently" msi /i "$(winepath -w "$X86")" /qn /l*v 'C:\install-new.log'
+for view in 64 32; do
+  check "$view-bit view: the upgrade keeps the configured printer" reg_has "$OPOS\\POSPrinter\\OurPrinter" /reg:$view
+  check "$view-bit view: the upgrade keeps the configured drawer" reg_has "$OPOS\\CashDrawer\\OurDrawer" /reg:$view
+done
+OLD_CODE="$(product_code "$OLD32")" NEW_CODE="$(product_code "$X86")"
+in_add_remove() { reg_has "$UNINSTALL\\$1" /reg:32 || reg_has "$UNINSTALL\\$1" /reg:64; }
+check_not "the old x86 product is gone from Add/Remove" in_add_remove "$OLD_CODE"
+check "the x86 product is in Add/Remove" in_add_remove "$NEW_CODE"
+for f in svcobj.dll cfgtool.exe sotest.exe; do
+  cmp -s "$C/Program Files (x86)/TALVERO OPOS Driver/$f" "$BUILD/x86/dist/$f" \
+    && pass "Program Files (x86) holds the x86 $f" || fail "Program Files (x86) does not hold the x86 $f"
+done
+check "installed README.txt" test -f "$C/Program Files (x86)/TALVERO OPOS Driver/README.txt"
+check_not "nothing in the 64-bit program folder" test -e "$C/Program Files/TALVERO OPOS Driver"
+[ "$(shortcuts)" = "TALVERO OPOS Configuration.lnk TALVERO OPOS Test.lnk " ] \
+  && pass "Start menu entries for cfgtool and sotest" || fail "Start menu entries: $(shortcuts)"
+for clsid in "$PRINTER_CLSID" "$DRAWER_CLSID"; do
+  server="$(reg_value "$CLASSES\\CLSID\\$clsid\\InprocServer32" '' /reg:32)"
+  [ "$server" = "$DIR32\\svcobj.dll" ] && pass "32-bit view: $clsid served by $server" \
+    || fail "32-bit view: $clsid served by '$server'"
+  check_not "64-bit view: no $clsid" reg_has "$CLASSES\\CLSID\\$clsid" /reg:64
+done
+created_by_progid "a 32-bit client creates both service objects by ProgID" "$CSCRIPT32"
+check "the x86 package uninstalls silently" msi /x "$(winepath -w "$X86")" /qn /l*v 'C:\uninstall.log'
+check_not "no 32-bit program folder left" test -e "$C/Program Files (x86)/TALVERO OPOS Driver"
+[ -z "$(shortcuts)" ] && pass "no Start menu entry left" || fail "Start menu entries left: $(shortcuts)"
+check_not "no Add/Remove entry left" in_add_remove "$NEW_CODE"
+for key in "${OUR_KEYS[@]}"; do
+  check_not "32-bit view: $key removed" reg_has "$CLASSES\\$key" /reg:32
+done
+for view in 64 32; do
+  check_not "$view-bit view: our printer removed" reg_has "$OPOS\\POSPrinter\\OurPrinter" /reg:$view
+  check_not "$view-bit view: our drawer removed" reg_has "$OPOS\\CashDrawer\\OurDrawer" /reg:$view
+  check "$view-bit view: another vendor's printer stays" reg_has "$OPOS\\POSPrinter\\OtherVendor" /reg:$view
+done
+wineserver -k
+fi
 
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]

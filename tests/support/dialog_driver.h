@@ -42,18 +42,22 @@ inline bool IsMessageBox(HWND window) {
            FindWindowExW(window, nullptr, WC_TABCONTROLW, nullptr) == nullptr;
 }
 
+struct DialogSearch {
+    DWORD process;
+    std::vector<HWND> found;
+};
+
+// A named callback, not a lambda: on 32-bit x86 the callback must be
+// __stdcall, which a lambda's conversion does not give.
+inline BOOL CALLBACK CollectDialog(HWND window, LPARAM data) {
+    auto* s = reinterpret_cast<DialogSearch*>(data);
+    if (IsVisibleDialogOf(window, s->process)) s->found.push_back(window);
+    return TRUE;
+}
+
 inline std::vector<HWND> TopLevelDialogs(DWORD process) {
-    struct Search {
-        DWORD process;
-        std::vector<HWND> found;
-    } search{process, {}};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            if (IsVisibleDialogOf(window, s->process)) s->found.push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    DialogSearch search{process, {}};
+    EnumWindows(&CollectDialog, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 

@@ -46,6 +46,11 @@ if [ "$LEVEL" != "-" ]; then
 REG
 fi
 wine64 regedit /S "C:\\$(basename "$REG")" </dev/null >/dev/null 2>&1
+# Both registry views, as the configuration tool writes them: 32-bit
+# applications (and the x86 service objects) read the 32-bit one.
+if [ -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
+  wine64 'C:\windows\syswow64\regedit.exe' /S "C:\\$(basename "$REG")" </dev/null >/dev/null 2>&1
+fi
 # regedit reports nothing; read one value back to know the import worked.
 wine64 reg query "HKLM\\SOFTWARE\\OLEforRetail\\ServiceOPOS\\CashDrawer\\$DRAWER" /v Uses </dev/null 2>/dev/null |
   tr -d '\r' | grep -q "REG_SZ *$PRINTER\$" || { echo "write_ldns: the registry import failed" >&2; exit 1; }
