@@ -8,6 +8,7 @@
 #include "cfgtool/printer_page.h"
 #include "cfgtool/printer_rules.h"
 #include "cfgtool/resource.h"
+#include "dialog_common/dll_search.h"
 #include "dialog_common/exports.h"
 #include "dialog_common/main_dialog.h"
 
@@ -45,6 +46,7 @@ extern "C" int BaseGetPOText(const char* name, wchar_t* buffer) {
 }
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
+    dialogs::RestrictDllSearch();
     if (cfgtool::IsUninstallCommandLine(commandLine != nullptr ? commandLine : L""))
         return cfgtool::RemoveAllEntries() ? 0 : 1;
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES | ICC_INTERNET_CLASSES | ICC_TAB_CLASSES};

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <ole2.h>
 
+#include "dialog_common/dll_search.h"
 #include "dialog_common/exports.h"
 #include "dialog_common/main_dialog.h"
 #include "sotest/drawer_page.h"
@@ -53,6 +54,7 @@ extern "C" int BaseGetPOText(const char* name, wchar_t* buffer) {
 }
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    dialogs::RestrictDllSearch();
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES | ICC_INTERNET_CLASSES | ICC_TAB_CLASSES};
     InitCommonControlsEx(&controls);
     // Hosting ActiveX controls in place needs OLE, not only COM.

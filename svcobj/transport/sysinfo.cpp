@@ -14,6 +14,18 @@ using GetNativeSystemInfoFn = void(WINAPI*)(LPSYSTEM_INFO);
 using GetAdaptersInfoFn = ULONG(WINAPI*)(PIP_ADAPTER_INFO, PULONG);
 using SHFileOperationAFn = int(WINAPI*)(LPSHFILEOPSTRUCTA);
 
+// Only from the system folder: a DLL of that name planted beside the POS
+// application, or in its current folder, must never run in its process.
+HMODULE LoadSystemLibrary(const char* dll) {
+    HMODULE module = LoadLibraryExA(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (module != nullptr || GetLastError() != ERROR_INVALID_PARAMETER) return module;
+    // A system without the search flags (Windows 7 before KB2533623): the full path.
+    char folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return nullptr;
+    return LoadLibraryA((std::string(folder) + "\\" + dll).c_str());
+}
+
 // The shell and the IP helper are loaded only by the two helpers that need
 // them: every OPOS application loads this module, few call these.
 template <typename Fn>
@@ -21,7 +33,7 @@ struct LateFunction {
     HMODULE module;
     Fn function;
     LateFunction(const char* dll, const char* name)
-        : module(LoadLibraryA(dll)), function(module ? reinterpret_cast<Fn>(GetProcAddress(module, name)) : nullptr) {}
+        : module(LoadSystemLibrary(dll)), function(module ? reinterpret_cast<Fn>(GetProcAddress(module, name)) : nullptr) {}
     ~LateFunction() {
         if (module != nullptr) FreeLibrary(module);
     }
