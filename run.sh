@@ -11,7 +11,8 @@ JOBS="${ZV_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 # imagemagick, the libraries of the virtual printer's renderer, and zbarimg,
 # which reads the rendered barcodes back in its tests; wixl and msitools build
 # and read the installer packages, python3 turns the DLL's registration into
-# package entries).
+# package entries; osslsigncode and openssl sign them and make the tests'
+# throwaway certificate).
 PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -20,7 +21,7 @@ PACKAGES=(
   xvfb imagemagick
   libzint-dev libpng-dev libfreetype-dev fonts-dejavu-core fonts-wqy-microhei
   zbar-tools
-  wixl msitools python3
+  wixl msitools python3 osslsigncode openssl
 )
 
 # The x86 tier: the 32-bit programs run under WoW64 in a 64-bit prefix once

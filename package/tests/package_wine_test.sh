@@ -37,10 +37,21 @@ DIR32='C:\Program Files (x86)\TALVERO OPOS Driver'
 
 rm -rf "$WORK/prefix" "$WORK/regprefix" "$WORK/old" "$WORK/new"
 mkdir -p "$WORK"
-# Packages: the current version and a lower one to upgrade from.
+# Packages: the current version and a lower one to upgrade from. The current
+# one is signed with a certificate made here, as a release would be with the
+# company's: every step below then runs on signed packages.
 export ZV_PACKAGE_WORK="$WORK/pkg"
 "$ROOT/package/build.sh" "$ROOT" "$BUILD" "$WORK/old" 0.0.1 || { echo "FAIL: building the old package"; exit 1; }
-"$ROOT/package/build.sh" "$ROOT" "$BUILD" "$WORK/new" || { echo "FAIL: building the package"; exit 1; }
+CERT="$WORK/cert"
+rm -rf "$CERT" && mkdir -p "$CERT"
+(umask 077; printf 'test pass %s' "$$" >"$CERT/password")
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$CERT/key.pem" -out "$CERT/cert.pem" -days 2 \
+  -subj "/CN=TALVERO Test Signing/O=TALVERO" -addext "extendedKeyUsage=codeSigning" \
+  -addext "keyUsage=digitalSignature" >/dev/null 2>&1 &&
+  openssl pkcs12 -export -out "$CERT/signing.p12" -inkey "$CERT/key.pem" -in "$CERT/cert.pem" \
+    -passout "file:$CERT/password" || { echo "FAIL: making the test certificate"; exit 1; }
+ZV_SIGN_PKCS12="$CERT/signing.p12" ZV_SIGN_PASSWORD_FILE="$CERT/password" \
+  "$ROOT/package/build.sh" "$ROOT" "$BUILD" "$WORK/new" || { echo "FAIL: building the signed package"; exit 1; }
 OLD="$WORK/old/talvero-opos-driver-x64.msi" NEW="$WORK/new/talvero-opos-driver-x64.msi"
 X86="$WORK/new/talvero-opos-driver-x86.msi"
 # msiexec, tried again (up to three times, 3 s apart) when it fails: once,
@@ -81,7 +92,24 @@ shortcuts() { find "$C/ProgramData/Microsoft/Windows/Start Menu" "$C/users" -nam
 
 product_code() { msiinfo export "$1" Property | tr -d '\r' | awk -F'\t' '$1 == "ProductCode" { print $2 }'; }
 
+verifies() { osslsigncode verify -CAfile "$CERT/cert.pem" -in "$1" 2>&1 | grep -q '^Signature verification: ok'; }
+
 if [ "$ARCH" = x64 ]; then
+# --- Both packages and every binary in them verify against the certificate.
+for msi in "$NEW" "$X86"; do
+  check "$(basename "$msi"): signature verifies" verifies "$msi"
+  rm -rf "$WORK/extract" && mkdir -p "$WORK/extract"
+  (cd "$WORK/extract" && msiextract "$msi" >/dev/null 2>&1)
+  count=0
+  while IFS= read -r -d '' f; do
+    check "$(basename "$msi"): ${f#"$WORK/extract/"} signed" verifies "$f"
+    count=$((count + 1))
+  done < <(find "$WORK/extract" -type f \( -name '*.dll' -o -name '*.exe' \) -print0)
+  expected=3; [ "$msi" = "$NEW" ] && expected=4
+  [ "$count" -eq "$expected" ] && pass "$(basename "$msi"): $count binaries" || fail "$(basename "$msi"): $count binaries, not $expected"
+done
+check_not "the unsigned (old) package does not verify" verifies "$OLD"
+
 # --- Every packaged binary carries the version of VERSION (resources, About box).
 VERSION="$(head -n1 "$ROOT/VERSION")"
 resource_value() { strings -el "$1" | awk -v n="$2" 'p { print; exit } $0 == n { p = 1 }'; }
@@ -149,7 +177,8 @@ for f in svcobj.dll cfgtool.exe sotest.exe README.txt; do
   check "installed $f" test -f "$C/Program Files/TALVERO OPOS Driver/$f"
 done
 check "installed the 32-bit svcobj.dll" test -f "$C/Program Files (x86)/TALVERO OPOS Driver/svcobj.dll"
-cmp -s "$C/Program Files (x86)/TALVERO OPOS Driver/svcobj.dll" "$BUILD/x86/dist/svcobj.dll" \
+# (the staged copies: the x86 build as signed for the package)
+cmp -s "$C/Program Files (x86)/TALVERO OPOS Driver/svcobj.dll" "$ZV_PACKAGE_WORK/files/x86/svcobj.dll" \
   && pass "the 32-bit folder holds the x86 build" || fail "the 32-bit folder does not hold the x86 build"
 # Wine's installer puts per-machine shortcuts into the user's Start menu.
 [ "$(shortcuts)" = "TALVERO OPOS Configuration.lnk TALVERO OPOS Test.lnk " ] \
@@ -209,6 +238,11 @@ check "x86 package: the older product is removed after InstallFinalize" bash -c 
 tr -d '\r' <"$WORK/regsvr32.txt" | sed 's/\\0\\win64$/\\0\\win32/' >"$WORK/regsvr32-as-x86.txt"
 compare_entries "x86 package: the same COM entries for the 32-bit DLL" \
   "$WORK/registry-x86.txt" "$WORK/regsvr32-as-x86.txt" svcobj_x86
+# A wrong password fails the build instead of leaving unsigned files (last:
+# it stages the files anew).
+check_not "a wrong password fails the package build" env ZV_SIGN_PKCS12="$CERT/signing.p12" ZV_SIGN_PASSWORD=wrong \
+  ZV_PACKAGE_WORK="$WORK/pkg" "$ROOT/package/build.sh" "$ROOT" "$BUILD" "$WORK/wrong"
+check_not "and leaves no package behind" test -e "$WORK/wrong/talvero-opos-driver-x64.msi"
 fi
 
 if [ "$ARCH" = x86 ]; then
@@ -234,7 +268,7 @@ in_add_remove() { reg_has "$UNINSTALL\\$1" /reg:32 || reg_has "$UNINSTALL\\$1" /
 check_not "the old x86 product is gone from Add/Remove" in_add_remove "$OLD_CODE"
 check "the x86 product is in Add/Remove" in_add_remove "$NEW_CODE"
 for f in svcobj.dll cfgtool.exe sotest.exe; do
-  cmp -s "$C/Program Files (x86)/TALVERO OPOS Driver/$f" "$BUILD/x86/dist/$f" \
+  cmp -s "$C/Program Files (x86)/TALVERO OPOS Driver/$f" "$ZV_PACKAGE_WORK/files/x86/$f" \
     && pass "Program Files (x86) holds the x86 $f" || fail "Program Files (x86) does not hold the x86 $f"
 done
 check "installed README.txt" test -f "$C/Program Files (x86)/TALVERO OPOS Driver/README.txt"
