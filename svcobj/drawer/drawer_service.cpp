@@ -1,5 +1,6 @@
 #include "svcobj/drawer/drawer_service.h"
 
+#include <functional>
 #include <new>
 
 #include "svcobj/com/bstr_text.h"
@@ -99,8 +100,7 @@ HRESULT CCashDrawer::OpenService(BSTR DeviceClass, BSTR DeviceName, IDispatch* p
         m_eventSink.BindSink(pDispatch);
         m_flags = DEVFLAG_OPEN | DEVFLAG_BC_NONE;
         State = OPOS_S_IDLE;
-        m_drawerOpened = false;
-        m_previousStatus = 0;
+        m_drawerState.Reset();
         m_checkHealthText.clear();
         m_openResult = OPOS_SUCCESS;
         return OPOS_SUCCESS;
@@ -161,6 +161,7 @@ void CCashDrawer::DeviceEnable(bool enable) {
         m_eventQueue.SetAllowableEvents(kAllEvents);
         kLog.Trace(">>> DeviceCommEnable");
         kLog.Trace("<<< DeviceCommEnable");
+        m_drawerState.Reset();
         m_flags.fetch_or(DEVFLAG_ENABLED);
         // Nothing goes out while a freeze holds it.
         m_eventQueue.SetEnabledEvents(EnabledEventsForFlags(m_flags.load()));
@@ -199,16 +200,10 @@ void CCashDrawer::OnReadTimeout(UINT_PTR timer) {
             NotePollAnswered(true, m_window.Handle(), kPollTimer);
             NotePower(g_printerStatus.printerAnswering.load() != 0, m_powerNotify);
         }
-        const bool open = g_printerStatus.drawerState.load() != 0;
-        if (open != m_drawerOpened) {
-            m_drawerOpened = open;
-            const char* name = open ? "CASH_SUE_DRAWEROPEN" : "CASH_SUE_DRAWERCLOSED";
-            try {
-                QueueStatusUpdate(open ? CASH_SUE_DRAWEROPEN : CASH_SUE_DRAWERCLOSED);
-                kLog.Data(name);
-            } catch (const ZVError& error) {
-                kLog.Critical(std::string("OnReadTimeout: qErr ") + error.what());
-            }
+        try {
+            NoteReading(g_printerStatus.drawerState.load() != 0);
+        } catch (const ZVError& error) {
+            kLog.Critical(std::string("OnReadTimeout: qErr ") + error.what());
         }
     } else if (timer == kPollTimer) {
         if (HasFlag(DEVFLAG_CLAIMED) && HasFlag(DEVFLAG_ENABLED)) {
@@ -234,31 +229,25 @@ void CCashDrawer::OnReadTimeout(UINT_PTR timer) {
     kLog.Trace("<<< OnReadTimeout");
 }
 
+void CCashDrawer::NoteReading(bool open) {
+    const int event = m_drawerState.Reading(open, GetTickCount64());
+    if (event == DrawerState::kNoEvent) return;
+    QueueStatusUpdate(event);
+    kLog.Data(event == CASH_SUE_DRAWEROPEN ? "CASH_SUE_DRAWEROPEN" : "CASH_SUE_DRAWERCLOSED");
+}
+
 void CCashDrawer::ProcessCommData(std::string& bytes) {
     if (bytes.empty()) return;
     const std::uint8_t current = static_cast<std::uint8_t>(bytes[0]);
-    const std::uint8_t previous = m_previousStatus;
     try {
         kLog.Data("    | ProcessCommData: " + Hex(bytes));
-        kLog.Data("    | m_ZVPrinterStatus: " + NumToString(static_cast<int>(previous)));
-        // A previous byte of 0 (after enabling or OpenDrawer) counts as a
-        // change either way.
-        const int change = PrinterStatusDecoder::DrawerChange(previous, current);
-        if (change == 1) {
-            m_drawerOpened = true;
-            QueueStatusUpdate(CASH_SUE_DRAWEROPEN);
-            kLog.Data("CASH_SUE_DRAWEROPEN");
-        } else if (change == 0) {
-            m_drawerOpened = false;
-            QueueStatusUpdate(CASH_SUE_DRAWERCLOSED);
-            kLog.Data("CASH_SUE_DRAWERCLOSED");
-        }
+        // Kick connector pin 3 low: the drawer is open.
+        NoteReading((current & STATUS_DRAWER_CLOSED_BIT) == 0);
     } catch (const OposQueueError& error) {
         kLog.Critical(std::string("ProcessCommData: qErr ") + error.what());
     } catch (const std::exception& error) {
         kLog.Critical(std::string("ProcessCommData: E ") + error.what());
     }
-    m_previousStatus = current;
 }
 
 void CCashDrawer::ProcessEvent(const OposEvent& event) {
@@ -278,9 +267,30 @@ void CCashDrawer::HandleStatusUpdateEvent(const OposEvent& event) {
 
 // ---------------------------------------------------------------- drawer
 
+bool CCashDrawer::ClaimedByAnother() {
+    if (HasFlag(DEVFLAG_CLAIMED) || m_hClaimMutex == nullptr) return false;
+    const DWORD wait = WaitForSingleObject(static_cast<HANDLE>(m_hClaimMutex), 0);
+    if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
+        ReleaseMutex(static_cast<HANDLE>(m_hClaimMutex));
+        return false;
+    }
+    return wait == WAIT_TIMEOUT;
+}
+
+int CCashDrawer::ReadSensor() {
+    EscCmd command;
+    command.RequestPrinterStatus();
+    unsigned char answer[2] = {0, 0};
+    unsigned int length = 1;
+    const int rc = QueryChannel(command, answer, &length);
+    if (rc != 0 || length < 1) return -1;
+    return (answer[0] & STATUS_DRAWER_CLOSED_BIT) == 0 ? 1 : 0;
+}
+
 HRESULT CCashDrawer::OpenDrawer(long* pRC) {
     return Call("OpenDrawer", pRC, [&]() -> long {
         if (!HasFlag(DEVFLAG_ENABLED)) return OPOS_E_DISABLED;
+        if (ClaimedByAnother()) return OPOS_E_CLAIMED;
         const int pin = m_connectPin == 5 ? 0x31 : 0x30;
         if (m_pCmd->GeneratePulse(pin, m_pulseOnTime & 0xFF, m_pulseOffTime & 0xFF) != 0) {
             m_pCmd->Clear();
@@ -293,18 +303,64 @@ HRESULT CCashDrawer::OpenDrawer(long* pRC) {
             kLog.Critical("Error: OpenDrawer: sending the pulse failed with " + NumToString(sent));
             return OPOS_E_FAILURE;
         }
-        // The next status byte raises an event even when the state looks unchanged.
-        m_previousStatus = 0;
+        // Open from now on, as far as the application is concerned; the
+        // sensor confirms it (one open event) or, if the drawer never
+        // springs open, takes over after a bounded wait.
+        m_drawerState.Kicked(GetTickCount64());
         return OPOS_SUCCESS;
     });
 }
+
+namespace {
+
+// The wait's view of the device: the sensor through the printer, the
+// terminal's beeper, the object's event queue.
+class DrawerWaitOnDevice : public DrawerWaitPort {
+public:
+    DrawerWaitOnDevice(std::function<int()> read, std::function<void(int)> queue)
+        : m_read(std::move(read)), m_queue(std::move(queue)) {}
+    std::uint64_t NowMs() override { return GetTickCount64(); }
+    void SleepMs(unsigned ms) override { Sleep(ms); }
+    int ReadSensor() override { return m_read(); }
+    void Beep(long frequency, long durationMs) override {
+        kLog.Data("    | Beep: " + NumToString(frequency) + " Hz, " + NumToString(durationMs) + " ms");
+        // Beep fails without a beeper (or outside 37..32767 Hz); the
+        // tone's time still passes, so the schedule holds.
+        if (!::Beep(static_cast<DWORD>(frequency), static_cast<DWORD>(durationMs))) Sleep(static_cast<DWORD>(durationMs));
+    }
+    void QueueStatus(int status) override { m_queue(status); }
+
+private:
+    std::function<int()> m_read;
+    std::function<void(int)> m_queue;
+};
+
+}  // namespace
 
 HRESULT CCashDrawer::WaitForDrawerClose(long BeepTimeout, long BeepFrequency, long BeepDuration, long BeepDelay,
                                         long* pRC) {
     return Call("WaitForDrawerClose", pRC, [&]() -> long {
         kLog.Data("    | BeepTimeout: " + NumToString(BeepTimeout) + ", BeepFrequency: " + NumToString(BeepFrequency) +
              ", BeepDuration: " + NumToString(BeepDuration) + ", BeepDelay: " + NumToString(BeepDelay));
-        return OPOS_E_ILLEGAL;
+        if (!HasFlag(DEVFLAG_ENABLED)) return OPOS_E_DISABLED;
+        if (ClaimedByAnother()) return OPOS_E_CLAIMED;
+        // On the caller's thread, as the standard has it: the window's own
+        // polls cannot run meanwhile, so the wait asks the sensor itself.
+        DrawerWaitOnDevice port([this] { return ReadSensor(); },
+                                [this](int status) {
+                                    try {
+                                        QueueStatusUpdate(status);
+                                        kLog.Data(status == CASH_SUE_DRAWEROPEN ? "CASH_SUE_DRAWEROPEN"
+                                                                                : "CASH_SUE_DRAWERCLOSED");
+                                    } catch (const ZVError& error) {
+                                        kLog.Critical(std::string("WaitForDrawerClose: qErr ") + error.what());
+                                    }
+                                });
+        const DrawerWaitResult result =
+            WaitUntilDrawerClosed(m_drawerState, port, BeepTimeout, BeepFrequency, BeepDuration, BeepDelay);
+        if (result.resultCode != OPOS_SUCCESS)
+            kLog.Critical("Error: WaitForDrawerClose: the printer stopped answering; the drawer's state is unknown");
+        return result.resultCode;
     });
 }
 
@@ -349,7 +405,7 @@ const NumberProperty<CCashDrawer>* CCashDrawer::FindNumberProperty(long index) {
              return OPOS_SUCCESS;
          }},
         {PIDXCash_DrawerOpened, "DrawerOpened", R::None, nullptr, nullptr,
-         [](D& d) -> long { return d.m_drawerOpened ? 1 : 0; }, nullptr},
+         [](D& d) -> long { return d.m_drawerState.Opened() ? 1 : 0; }, nullptr},
         {PIDXCash_CapStatus, "CapStatus", R::None, nullptr, nullptr, [](D&) -> long { return 1; }, nullptr},
         {PIDXCash_CapStatusMultiDrawerDetect, "CapStatusMultiDrawerDetect", R::None, nullptr, nullptr,
          [](D&) -> long { return 1; }, nullptr},

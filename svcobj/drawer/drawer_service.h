@@ -14,6 +14,7 @@
 #include "svcobj/com/dispatch_guard.h"
 #include "svcobj/service/hidden_window.h"
 #include "svcobj/com/svcobj_h.h"
+#include "svcobj/drawer/drawer_state.h"
 #include "svcobj/foundation/comm_arbiter.h"
 #include "svcobj/service/device.h"
 #include "svcobj/service/service_shell.h"
@@ -80,6 +81,12 @@ private:
     void DeviceEnable(bool enable);
     void QueueStatusUpdate(int status);
     void HandleStatusUpdateEvent(const OposEvent& event);
+    // One sensor reading (open or shut) into the state, and its event queued.
+    void NoteReading(bool open);
+    // Another application holds this drawer's claim (the mutex is taken).
+    bool ClaimedByAnother();
+    // The drawer's sensor asked of the printer now: 1 open, 0 closed, -1 no answer.
+    int ReadSensor();
 
     CHiddenWindow m_window;
     long m_openResult = 0;
@@ -88,6 +95,5 @@ private:
     int m_connectPin = 2;      // 5: pin 5, anything else pin 2
     int m_pulseOnTime = 48;    // units of 2 ms
     int m_pulseOffTime = 48;
-    bool m_drawerOpened = false;
-    std::uint8_t m_previousStatus = 0;  // first status byte seen last
+    DrawerState m_drawerState;  // DrawerOpened and the events, from kicks and readings
 };

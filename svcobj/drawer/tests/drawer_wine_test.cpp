@@ -201,10 +201,13 @@ TEST_F(DrawerTest, StatusEventsFollowTheKickConnectorWhileTheDrawerPollsByItself
     Pump(1200);  // repeated 16: nothing new
     EXPECT_EQ(sink.statusUpdates, (std::vector<long>{1, 0}));
 
-    // After OpenDrawer the next byte counts as a change even when unchanged.
+    // A kick reads open at once; a drawer that never springs open raises
+    // no close, and after the bounded wait DrawerOpened follows the sensor.
     EXPECT_EQ(Method(kOpenDrawer), 0);
-    ASSERT_TRUE(PumpUntil([&] { return sink.statusUpdates.size() >= 3; }, 3000));
-    EXPECT_EQ(sink.statusUpdates, (std::vector<long>{1, 0, 0}));
+    EXPECT_EQ(Get(kDrawerOpened), 1) << "right after a successful OpenDrawer";
+    EXPECT_TRUE(PumpUntil([&] { return Get(kDrawerOpened) == 0; }, 6000)) << "it never opened";
+    Pump(600);
+    EXPECT_EQ(sink.statusUpdates, (std::vector<long>{1, 0})) << "no close for a drawer that did not open";
 
     // Disabled: no more polling, no more events.
     Enable(false);
@@ -213,20 +216,100 @@ TEST_F(DrawerTest, StatusEventsFollowTheKickConnectorWhileTheDrawerPollsByItself
     ASSERT_EQ(Control("status drawer=1"), "OK");
     Pump(1200);
     EXPECT_EQ(Bytes(), "");
-    EXPECT_EQ(sink.statusUpdates.size(), 3u);
+    EXPECT_EQ(sink.statusUpdates.size(), 2u);
 }
 
 TEST_F(DrawerTest, AChangeSeenWhileFrozenArrivesOnceWhenTheApplicationThaws) {
+    ASSERT_EQ(Control("clear"), "OK");
     OpenClaimEnable(L"DrawerTestPin2");
-    ASSERT_TRUE(PumpUntil([&] { return sink.statusUpdates.size() >= 1; }, 3000));  // the first byte: closed
+    // The first poll finds the drawer shut: nothing to report.
+    ASSERT_TRUE(PumpUntil([&] { return Bytes().find("100401") != std::string::npos; }, 3000));
+    Pump(300);
+    EXPECT_TRUE(sink.statusUpdates.empty()) << "a shut drawer at enable raises no close";
     SetLong(kFreezeEvents, 1);
     ASSERT_EQ(Control("status drawer=1"), "OK");
     Pump(1200);
-    EXPECT_EQ(sink.statusUpdates, (std::vector<long>{0})) << "delivered while frozen";
+    EXPECT_TRUE(sink.statusUpdates.empty()) << "delivered while frozen";
     SetLong(kFreezeEvents, 0);
-    ASSERT_TRUE(PumpUntil([&] { return sink.statusUpdates.size() >= 2; }, 2000)) << "held after the thaw";
+    ASSERT_TRUE(PumpUntil([&] { return sink.statusUpdates.size() >= 1; }, 2000)) << "held after the thaw";
     Pump(800);
-    EXPECT_EQ(sink.statusUpdates, (std::vector<long>{0, 1})) << "once";
+    EXPECT_EQ(sink.statusUpdates, (std::vector<long>{1})) << "once";
+}
+
+// The drawer's hardware, played on the virtual printer from a thread of its
+// own while the application's thread waits: the drawer springs open when
+// the kick arrives and the cashier shuts it `openMs` later.
+class DrawerHardware {
+public:
+    explicit DrawerHardware(DWORD openMs) : m_openMs(openMs) {
+        m_thread = CreateThread(nullptr, 0, &DrawerHardware::Run, this, 0, nullptr);
+    }
+    ~DrawerHardware() {
+        m_stop = true;
+        WaitForSingleObject(m_thread, 10000);
+        CloseHandle(m_thread);
+    }
+    ULONGLONG closedAt = 0;  // GetTickCount64 when the drawer was shut
+
+private:
+    static DWORD WINAPI Run(void* self) {
+        auto* hw = static_cast<DrawerHardware*>(self);
+        while (!hw->m_stop && vprinter::Bytes().find("1B7030") == std::string::npos) Sleep(20);
+        if (hw->m_stop) return 0;
+        vprinter::Control("status drawer=1");
+        for (DWORD waited = 0; waited < hw->m_openMs && !hw->m_stop; waited += 20) Sleep(20);
+        vprinter::Control("status drawer=0");
+        hw->closedAt = GetTickCount64();
+        return 0;
+    }
+    DWORD m_openMs;
+    volatile bool m_stop = false;
+    HANDLE m_thread = nullptr;
+};
+
+// The sale as most applications end it: kick, then wait for the cashier to
+// shut the drawer. With and without a claim (the drawer is sharable).
+TEST_F(DrawerTest, OpenDrawerThenWaitForDrawerCloseReturnsWhenTheDrawerIsShut) {
+    ASSERT_EQ(Control("clear"), "OK");
+    OpenClaimEnable(L"DrawerTestPin2");
+    DrawerHardware hardware(1500);
+    const ULONGLONG kicked = GetTickCount64();
+    ASSERT_EQ(Method(kOpenDrawer), 0);
+    EXPECT_EQ(Get(kDrawerOpened), 1);
+    EXPECT_EQ(Method(kWaitForDrawerClose, {Long(10000), Long(1000), Long(100), Long(100)}), 0);
+    const ULONGLONG returned = GetTickCount64();
+    ASSERT_NE(hardware.closedAt, 0u) << "returned before the drawer was shut";
+    EXPECT_GE(returned - kicked, 1400u);
+    EXPECT_LT(returned - hardware.closedAt, 3000u) << "within a few polls of the close";
+    EXPECT_EQ(Get(kDrawerOpened), 0);
+    // The events the wait saw reach the application afterwards, in order.
+    PumpUntil([&] { return sink.statusUpdates.size() >= 2; }, 3000);
+    EXPECT_EQ(sink.statusUpdates, (std::vector<long>{1, 0}));
+}
+
+TEST_F(DrawerTest, WaitingOnAShutDrawerReturnsAtOnceAndADisabledOneIsRefused) {
+    ASSERT_EQ(Open(L"DrawerTestPin2"), 0);
+    EXPECT_EQ(Method(kWaitForDrawerClose, {Long(1000), Long(800), Long(100), Long(100)}), 105) << "disabled";
+    ASSERT_EQ(Method(kClaimDevice, {Long(1000)}), 0);
+    Enable(true);
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(Method(kWaitForDrawerClose, {Long(1000), Long(800), Long(100), Long(100)}), 0);
+    EXPECT_LT(GetTickCount64() - start, 2000u);
+}
+
+// A printer switched off while the application waits: the call ends with
+// a timeout instead of waiting for ever (beeping meanwhile, as asked).
+TEST_F(DrawerTest, APrinterThatStopsAnsweringEndsTheWaitWithATimeout) {
+    ASSERT_EQ(Control("status drawer=1"), "OK");
+    OpenClaimEnable(L"DrawerTestPin2");
+    ASSERT_TRUE(PumpUntil([&] { return sink.statusUpdates.size() >= 1; }, 3000));
+    ASSERT_EQ(Control("mute 1"), "OK");
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(Method(kWaitForDrawerClose, {Long(100), Long(1000), Long(50), Long(200)}), 112);
+    const ULONGLONG took = GetTickCount64() - start;
+    ASSERT_EQ(Control("mute 0"), "OK");
+    EXPECT_LT(took, 30000u) << "bounded";
+    EXPECT_EQ(Get(kDrawerOpened), 1) << "what is not known stays as it was";
 }
 
 // A printer that stops answering costs the application's thread a short wait
@@ -240,7 +323,7 @@ TEST_F(DrawerTest, PollsBackOffWhileThePrinterIsSilentAndResumeWhenItAnswers) {
         return count;
     };
     OpenClaimEnable(L"DrawerTestPin2");
-    ASSERT_TRUE(PumpUntil([&] { return sink.statusUpdates.size() >= 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return polls() >= 1; }, 3000)) << "the first poll";
     ASSERT_EQ(Control("mute 1"), "OK");
     ASSERT_EQ(Control("clear"), "OK");
     Pump(9000);
@@ -316,8 +399,6 @@ TEST_F(DrawerTest, HealthAndUnsupportedMethodsAnswerAsTheDeviceClassExpects) {
     EXPECT_EQ(GetText(kCheckHealthText), L"Internal HCheck: Complete");
     EXPECT_EQ(Method(kCheckHealth, {Long(4)}), 106);
     EXPECT_EQ(GetText(kCheckHealthText), L"[Error]");
-    EXPECT_EQ(Method(kWaitForDrawerClose, {Long(1000), Long(800), Long(100), Long(100)}), 106);
-    EXPECT_EQ(Get(kResultCode), 106);
     EXPECT_EQ(Get(50), 1);  // CapStatus
     EXPECT_EQ(Get(52), 1);  // CapStatusMultiDrawerDetect
     EXPECT_EQ(Get(19), 0) << "OutputID is no drawer property";
@@ -400,6 +481,12 @@ TEST_F(DrawerTest, TwoProcessesCannotClaimTheSameDrawerAtOnce) {
     ASSERT_EQ(Open(L"DrawerTestPin2"), 0);
     EXPECT_EQ(Method(kClaimDevice, {Long(200)}), 102);
     EXPECT_EQ(Get(kClaimed), 0);
+    // Shared use: while the other application holds the claim, this one
+    // may neither kick nor wait.
+    Enable(true);
+    EXPECT_EQ(Method(kOpenDrawer), 102);
+    EXPECT_EQ(Method(kWaitForDrawerClose, {Long(1000), Long(800), Long(100), Long(100)}), 102);
+    Enable(false);
 
     SetEvent(done);
     EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
