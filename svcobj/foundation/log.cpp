@@ -1,5 +1,9 @@
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include "svcobj/foundation/log.h"
 
@@ -66,7 +70,49 @@ LogTime CurrentLogTime() {
     return t;
 }
 
-CFileLog::CFileLog(const std::string& /*unusedPath*/) : m_writer(std::make_unique<WriterThread>()) {}
+namespace {
+
+class StreamLogFile : public LogFileSink {
+public:
+    explicit StreamLogFile(const std::string& path) : m_path(path), m_stream(path, std::ios::out | std::ios::app) {}
+    bool IsOpen() const { return m_stream.is_open(); }
+    bool Append(const std::string& bytes) override {
+        m_stream << bytes;
+        m_stream.flush();
+        const bool ok = !m_stream.fail();
+        m_stream.clear();  // a failed write must not silence the lines after it
+        return ok;
+    }
+    std::uint64_t Size() override {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(m_path, error);
+        return error ? 0 : static_cast<std::uint64_t>(size);
+    }
+
+private:
+    std::string m_path;
+    std::ofstream m_stream;
+};
+
+}  // namespace
+
+std::unique_ptr<LogFileSink> OpenStreamLogFile(const std::string& path, std::string& /*refusal*/) {
+    auto file = std::make_unique<StreamLogFile>(path);
+    if (!file->IsOpen()) return nullptr;
+    return file;
+}
+
+std::string RotatedLogPath(const std::string& path, int index) {
+    const std::size_t slash = path.find_last_of("\\/");
+    const std::size_t dot = path.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string stem = hasExtension ? path.substr(0, dot) : path;
+    const std::string extension = hasExtension ? path.substr(dot) : "";
+    return stem + "." + std::to_string(index) + extension;
+}
+
+CFileLog::CFileLog(const std::string& /*unusedPath*/)
+    : m_opener(&OpenStreamLogFile), m_writer(std::make_unique<WriterThread>()) {}
 
 // The writer starts with the first line or file, never while the module is
 // being loaded: a thread created inside DllMain waits for the loader lock,
@@ -100,25 +146,42 @@ void CFileLog::OpenLogFile(int location) {
     OpenLogFilePath(LogFilePath(location));
 }
 
+std::unique_ptr<LogFileSink> CFileLog::OpenSink(const std::string& path, std::string& refusal) {
+    refusal.clear();
+    if (path.empty() || !m_opener) return nullptr;
+    try {
+        return m_opener(path, refusal);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void CFileLog::WriteLine(const LogRecord& record) {
+    if (m_file) m_file->Append(FormatLogLine(record, CurrentLogTime()) + "\n");
+}
+
 void CFileLog::OpenLogFilePath(const std::string& path) {
     StartWriter();
     std::lock_guard<std::timed_mutex> guard(m_fileLock);
-    if (m_file.is_open()) return;  // the first file opened stays in use
-    m_file.clear();
-    m_file.open(path, std::ios::out | std::ios::app);
-    if (!m_file.is_open() && !m_fallbackPath.empty()) {
-        // A standard user may create folders in the root of a drive but no
-        // files: the log goes where every user may write, and says why.
-        m_file.clear();
-        m_file.open(m_fallbackPath, std::ios::out | std::ios::app);
-        if (m_file.is_open() && GetLogLevel() >= LOG_CRITICAL) {
-            const LogRecord note{LOG_CRITICAL, "Log file " + path + " cannot be created; the log is written here",
-                                 "CFileLog"};
-            m_file << FormatLogLine(note, CurrentLogTime()) << '\n';
-            m_file.flush();
-        }
+    if (m_file) return;  // the first file opened stays in use
+    std::string refusal;
+    m_file = OpenSink(path, refusal);
+    if (m_file) {
+        m_path = path;
+        return;
     }
-    m_file.setf(std::ios::left, std::ios::adjustfield);
+    if (m_fallbackPath.empty() || m_fallbackPath == path) return;
+    // A standard user may create folders in the root of a drive but no
+    // files, and a file that is not what it seems is never written: the log
+    // goes where every user may write, and says why.
+    std::string fallbackRefusal;
+    m_file = OpenSink(m_fallbackPath, fallbackRefusal);
+    if (!m_file) return;  // nowhere safe to write: logging stops
+    m_path = m_fallbackPath;
+    if (GetLogLevel() >= LOG_CRITICAL) {
+        const std::string why = refusal.empty() ? "cannot be created" : "is refused (" + refusal + ")";
+        WriteLine(LogRecord{LOG_CRITICAL, "Log file " + path + " " + why + "; the log is written here", "CFileLog"});
+    }
 }
 
 void CFileLog::SetFallbackPath(const std::string& path) {
@@ -126,18 +189,82 @@ void CFileLog::SetFallbackPath(const std::string& path) {
     m_fallbackPath = path;
 }
 
+void CFileLog::SetFileOpener(LogFileOpener opener) {
+    std::lock_guard<std::timed_mutex> guard(m_fileLock);
+    m_opener = std::move(opener);
+}
+
+void CFileLog::SetMaxFileBytes(std::uint64_t bytes) {
+    std::lock_guard<std::timed_mutex> guard(m_fileLock);
+    m_maxBytes = std::clamp(bytes, kLogMinMaxBytes, kLogMaxMaxBytes);
+}
+
+std::uint64_t CFileLog::GetMaxFileBytes() {
+    std::lock_guard<std::timed_mutex> guard(m_fileLock);
+    return m_maxBytes;
+}
+
+std::string CFileLog::CurrentPath() {
+    std::lock_guard<std::timed_mutex> guard(m_fileLock);
+    return m_file ? m_path : std::string();
+}
+
 bool CFileLog::IsFileOpen() {
     std::lock_guard<std::timed_mutex> guard(m_fileLock);
-    return m_file.is_open();
+    return m_file != nullptr;
+}
+
+void CFileLog::Rotate() {
+    // The line that reached the limit is in the old file already; the new
+    // one starts by naming it, so a reader can follow the trail back.
+    m_file.reset();
+    std::error_code error;
+    std::filesystem::remove(RotatedLogPath(m_path, kLogOlderFilesKept), error);
+    for (int index = kLogOlderFilesKept - 1; index >= 1; --index) {
+        const std::string from = RotatedLogPath(m_path, index);
+        if (std::filesystem::exists(from, error)) std::filesystem::rename(from, RotatedLogPath(m_path, index + 1), error);
+    }
+    std::error_code renameError;
+    std::filesystem::rename(m_path, RotatedLogPath(m_path, 1), renameError);
+    std::string refusal;
+    m_file = OpenSink(m_path, refusal);
+    if (!m_file) return;  // the file was replaced meanwhile: logging stops rather than follow it
+    if (renameError) {
+        // Another process holds the file without sharing its removal: go on
+        // in it (once noted) and try again at the next limit.
+        if (m_retryAt == 0)
+            WriteLine(LogRecord{LOG_WARNINGS, "Warning: the log could not be rotated (" + renameError.message() + ")",
+                                "CFileLog"});
+        m_retryAt = m_file->Size() + m_maxBytes;
+        return;
+    }
+    m_retryAt = 0;
+    WriteLine(LogRecord{LOG_CRITICAL, "Log continued from " + RotatedLogPath(m_path, 1), "CFileLog"});
 }
 
 void CFileLog::WriteRecord(const LogRecord& record) {
     // Bounded: at process exit the lock may belong to a thread that is gone.
     std::unique_lock<std::timed_mutex> guard(m_fileLock, std::chrono::milliseconds(1000));
-    if (!guard.owns_lock() || !m_file.is_open()) return;  // lines without a file are lost
-    m_file << FormatLogLine(record, CurrentLogTime()) << '\n';
-    m_file.flush();
-    m_file.clear();  // a failed write must not silence the lines after it
+    if (!guard.owns_lock() || !m_file) return;  // lines without a file are lost
+    // Asking costs a file open: every 64 lines or every second is soon
+    // enough, as a rotated file is deleted only after three more rotations.
+    const auto now = std::chrono::steady_clock::now();
+    bool moved = false;
+    if (++m_linesSinceMovedCheck >= 64 || now - m_movedCheckedAt >= std::chrono::seconds(1)) {
+        m_linesSinceMovedCheck = 0;
+        m_movedCheckedAt = now;
+        moved = m_file->Moved();
+    }
+    if (moved) {
+        // Follow the log to its new file (the rotating process began it);
+        // the old one may be deleted soon.
+        std::string refusal;
+        m_file = OpenSink(m_path, refusal);
+        if (!m_file) return;
+    }
+    WriteLine(record);
+    // A failed rotation tries again only once another limit's worth is written.
+    if (m_file->Size() >= (m_retryAt != 0 ? m_retryAt : m_maxBytes)) Rotate();
 }
 
 void CFileLog::WriterLoop() {
@@ -172,7 +299,7 @@ void CFileLog::WriterLoop() {
 
 void CFileLog::CloseFile() {
     std::unique_lock<std::timed_mutex> file(m_fileLock, std::try_to_lock);
-    if (file.owns_lock() && m_file.is_open()) m_file.close();
+    if (file.owns_lock()) m_file.reset();
 }
 
 void CFileLog::Shutdown(int timeoutMs) {

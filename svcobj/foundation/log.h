@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <chrono>
 #include <mutex>
@@ -46,6 +47,36 @@ std::string LogFilePath(int location);
 std::string FormatCmdDump(const std::uint8_t* bytes, std::size_t length);
 std::string FormatDataDump(std::u16string_view text);
 
+// Where the writer puts its lines: an open log file. The default opens a
+// stream; the Windows layer installs one that refuses links (SetFileOpener).
+class LogFileSink {
+public:
+    virtual ~LogFileSink() = default;
+    // Appends the bytes at the end of the file; false when the write failed.
+    virtual bool Append(const std::string& bytes) = 0;
+    // The file's size now (other processes may append to it too).
+    virtual std::uint64_t Size() = 0;
+    // Another process rotated the log: the path names another file now.
+    virtual bool Moved() { return false; }
+};
+// Opens (creates) the file for appending; null with `refusal` set when it
+// will not (a link in its place, say), null with `refusal` empty when it
+// cannot.
+using LogFileOpener = std::function<std::unique_ptr<LogFileSink>(const std::string& path, std::string& refusal)>;
+std::unique_ptr<LogFileSink> OpenStreamLogFile(const std::string& path, std::string& refusal);
+
+// The older files of a rotated log: "X.log" keeps "X.1.log" (the newest) to
+// "X.<kept>.log".
+std::string RotatedLogPath(const std::string& path, int index);
+
+// A log that is only ever appended to fills the disk: at this size the
+// file is renamed and a new one begun. Four files of 10 MB at most by
+// default; the registry may choose another size within the limits.
+constexpr std::uint64_t kLogDefaultMaxBytes = 10ull * 1024 * 1024;
+constexpr std::uint64_t kLogMinMaxBytes = 16ull * 1024;
+constexpr std::uint64_t kLogMaxMaxBytes = 24ull * 1024 * 1024;
+constexpr int kLogOlderFilesKept = 3;
+
 class CLog {
 public:
     virtual ~CLog() = default;
@@ -69,6 +100,13 @@ public:
     void OpenLogFilePath(const std::string& path);
     // The log file used when the preferred one cannot be created.
     void SetFallbackPath(const std::string& path);
+    // How files are opened (the default: OpenStreamLogFile).
+    void SetFileOpener(LogFileOpener opener);
+    // The size at which the file is rotated (clamped to the limits above).
+    void SetMaxFileBytes(std::uint64_t bytes);
+    std::uint64_t GetMaxFileBytes();
+    // The file in use; empty when none is open.
+    std::string CurrentPath();
     int GetLogLevel() const { return m_level.load(std::memory_order_relaxed); }
     int GetLocation() const { return m_location; }
     bool IsFileOpen();
@@ -84,9 +122,20 @@ private:
     void WriterLoop();
     void WriteRecord(const LogRecord& record);
     void CloseFile();
+    // With the file lock held: the sink for a path, and a note line for
+    // the one that took its place.
+    std::unique_ptr<LogFileSink> OpenSink(const std::string& path, std::string& refusal);
+    void WriteLine(const LogRecord& record);
+    void Rotate();
 
     std::deque<LogRecord> m_queue;
-    std::ofstream m_file;
+    std::unique_ptr<LogFileSink> m_file;
+    std::string m_path;
+    LogFileOpener m_opener;
+    std::uint64_t m_maxBytes = kLogDefaultMaxBytes;
+    std::uint64_t m_retryAt = 0;
+    std::chrono::steady_clock::time_point m_movedCheckedAt{};
+    int m_linesSinceMovedCheck = 0;  // after a failed rotation: the size of the next try
     std::atomic<int> m_level{0};
     int m_location = 0;
     std::string m_fallbackPath;

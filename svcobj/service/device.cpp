@@ -393,6 +393,13 @@ bool CDevice::ApplyLogSettings(const CServiceRegistry& registry) {
     };
     const int verbosity = read("LogVerbosity");
     const int location = read("LogLocation");
+    // Optional: the size in KB at which the log is rotated (see CFileLog).
+    try {
+        const int maxKb = ReadNumber(registry, "LogMaxSizeKB", true);
+        if (maxKb > 0) g_fileLog.SetMaxFileBytes(static_cast<std::uint64_t>(maxKb) * 1024);
+    } catch (const ZVError&) {
+    }
+    g_fileLog.SetFileOpener(&OpenSecureLogFile);
     g_fileLog.SetFallbackPath(SharedLogFallbackPath());
     g_fileLog.SetLogLevel(verbosity);
     g_fileLog.OpenLogFile(location);

@@ -61,10 +61,14 @@ inline void WriteValue(HKEY root, const std::wstring& path, const wchar_t* name,
     RegCloseKey(key);
 }
 
+// The log as a reader follows it: the file before the last rotation, then
+// the current one (a test's lines may straddle a rotation).
 inline std::string ReadLog() {
-    std::ifstream in("C:\\TALVERO_Opos_Driver.log", std::ios::binary);
     std::stringstream s;
-    s << in.rdbuf();
+    for (const char* path : {"C:\\TALVERO_Opos_Driver.1.log", "C:\\TALVERO_Opos_Driver.log"}) {
+        std::ifstream in(path, std::ios::binary);
+        if (in) s << in.rdbuf();
+    }
     return s.str();
 }
 

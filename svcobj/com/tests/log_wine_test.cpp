@@ -83,4 +83,84 @@ TEST(SvcobjLog, ADriveWithoutRoomSendsTheLogToTheSharedFolder) {
     EXPECT_NE(added.find("ZevereCOposPrinter Warning: " + marker), std::string::npos);
 }
 
+// A standard user prepares the shared folder: a hard link where the log
+// file will be, to a file of their choice. The log refuses it, writes
+// nothing into the linked file and goes on in the next safe place.
+TEST(SvcobjLog, AHardLinkInPlaceOfTheLogIsRefusedAndNeverWritten) {
+    const std::string marker = Marker("hardlink");
+    const std::string chosen = "C:\\zv-chosen-" + marker + ".txt";
+    const std::string planted = "C:\\zv-planted-" + marker + ".log";
+    const std::string fallback = "C:\\zv-fallback-" + marker + ".log";
+    {
+        std::ofstream(chosen, std::ios::binary) << "the user's own file\n";
+    }
+    ASSERT_TRUE(CreateHardLinkA(planted.c_str(), chosen.c_str(), nullptr));
+    {
+        CFileLog log;
+        log.SetFileOpener(&OpenSecureLogFile);
+        log.SetFallbackPath(fallback);
+        log.SetLogLevel(4);
+        log.OpenLogFilePath(planted);
+        EXPECT_EQ(log.CurrentPath(), fallback);
+        log.Log(1, "CDevice", "Error: " + marker);
+    }
+    EXPECT_EQ(ReadFile(chosen), "the user's own file\n") << "nothing written through the link";
+    const std::string text = ReadFile(fallback);
+    EXPECT_NE(text.find("Log file " + planted + " is refused (the file has other names (hard links))"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Error: " + marker + "\r\n"), std::string::npos);
+    for (const std::string& path : {chosen, planted, fallback}) DeleteFileA(path.c_str());
+}
+
+// The same with a symbolic link (made by ctest, as Wine's own
+// CreateSymbolicLink makes a plain file): it leads elsewhere, so it is refused.
+TEST(SvcobjLog, ASymbolicLinkInPlaceOfTheLogIsRefusedAndNeverWritten) {
+    const std::string link = "C:\\zv-symlinked.log";
+    const std::string target = "C:\\zv-symlink-target.txt";
+    ASSERT_NE(GetFileAttributesA(link.c_str()), INVALID_FILE_ATTRIBUTES) << "log_symlink_setup makes it";
+    const std::string before = ReadFile(target);
+    std::string refusal;
+    EXPECT_EQ(OpenSecureLogFile(link, refusal), nullptr);
+    EXPECT_NE(refusal.find("it leads to"), std::string::npos) << refusal;
+    EXPECT_EQ(ReadFile(target), before);
+}
+
+// Two POS processes share one log at FunctionTrace for a long time
+// (simulated by the smallest limit): the files stay within their bound,
+// each new file says which came before, and the last lines are kept.
+TEST(SvcobjLog, ASharedLogRotatesWithinItsBound) {
+    const std::string marker = Marker("rotate");
+    const std::string path = "C:\\zv-rotate-" + marker + ".log";
+    {
+        CFileLog first, second;
+        for (CFileLog* log : {&first, &second}) {
+            log->SetFileOpener(&OpenSecureLogFile);
+            log->SetMaxFileBytes(kLogMinMaxBytes);
+            log->SetLogLevel(4);
+            log->OpenLogFilePath(path);
+        }
+        for (int i = 0; i < 1500; ++i) {
+            first.Log(4, "ZevereCOposPrinter", ">>> first " + std::to_string(i));
+            second.Log(4, "CCashDrawer", ">>> second " + std::to_string(i));
+        }
+        // Time enough to drain (an unload gives the writer 1 s at most).
+        first.Shutdown(20000);
+        second.Shutdown(20000);
+    }
+    std::string all;
+    for (int i = 0; i <= kLogOlderFilesKept; ++i) {
+        const std::string file = i == 0 ? path : RotatedLogPath(path, i);
+        const std::string text = ReadFile(file);
+        ASSERT_FALSE(text.empty()) << file;
+        EXPECT_LE(text.size(), 2 * kLogMinMaxBytes) << file;
+        all += text;
+    }
+    EXPECT_EQ(GetFileAttributesA(RotatedLogPath(path, kLogOlderFilesKept + 1).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(all.find("Log continued from " + RotatedLogPath(path, 1)), std::string::npos);
+    EXPECT_NE(all.find(">>> first 1499\r\n"), std::string::npos);
+    EXPECT_NE(all.find(">>> second 1499\r\n"), std::string::npos);
+    for (int i = 0; i <= kLogOlderFilesKept; ++i) DeleteFileA(i == 0 ? path.c_str() : RotatedLogPath(path, i).c_str());
+}
+
 }  // namespace

@@ -106,6 +106,78 @@ TEST(FileLog, AnUnwritablePathFallsBackAndTheFirstLineSaysSo) {
     std::remove(preferred.c_str());
 }
 
+// A log left at a high level for months: the files stay within their
+// bound, every line is in exactly one of them, and each new file begins by
+// naming the file that held the lines before it (then X.1.log).
+TEST(FileLog, ABusyLogRotatesWithinItsBoundAndLosesNoLine) {
+    const std::string path = TempPath("rotating") + ".log";
+    const auto older = [&](int index) { return RotatedLogPath(path, index); };
+    for (int i = 0; i <= kLogOlderFilesKept + 1; ++i) std::remove(i == 0 ? path.c_str() : older(i).c_str());
+    constexpr int kLines = 2000;
+    {
+        CFileLog log;
+        log.SetLogLevel(6);
+        log.SetMaxFileBytes(1);  // clamped to the smallest limit
+        EXPECT_EQ(log.GetMaxFileBytes(), kLogMinMaxBytes);
+        log.OpenLogFilePath(path);
+        for (int i = 0; i < kLines; ++i) log.Log(4, "ZevereCOposPrinter", ">>> line " + std::to_string(i));
+        log.Shutdown(5000);
+    }
+    std::vector<int> seen;
+    for (int i = kLogOlderFilesKept; i >= 0; --i) {
+        const std::string file = i == 0 ? path : older(i);
+        const std::vector<std::string> lines = ReadLines(file);
+        ASSERT_FALSE(lines.empty()) << file;
+        std::ifstream in(file, std::ios::binary | std::ios::ate);
+        EXPECT_LE(static_cast<std::uint64_t>(in.tellg()), kLogMinMaxBytes + 200) << file << ": one line past the limit at most";
+        if (i < kLogOlderFilesKept)
+            EXPECT_NE(lines[0].find("Log continued from " + older(1)), std::string::npos) << lines[0];
+        for (const std::string& line : lines) {
+            const std::size_t at = line.find(">>> line ");
+            if (at != std::string::npos) seen.push_back(std::stoi(line.substr(at + 9)));
+        }
+    }
+    EXPECT_EQ(std::ifstream(older(kLogOlderFilesKept + 1)).good(), false) << "no more than the files kept";
+    ASSERT_FALSE(seen.empty());
+    // The newest lines, each once and in order, up to the last one written.
+    EXPECT_EQ(seen.back(), kLines - 1);
+    for (std::size_t i = 1; i < seen.size(); ++i) ASSERT_EQ(seen[i], seen[i - 1] + 1) << "at " << i;
+    for (int i = 0; i <= kLogOlderFilesKept; ++i) std::remove(i == 0 ? path.c_str() : older(i).c_str());
+}
+
+TEST(FileLog, OlderFilesKeepTheNameAndExtension) {
+    EXPECT_EQ(RotatedLogPath("C:\\TALVERO_Opos_Driver.log", 1), "C:\\TALVERO_Opos_Driver.1.log");
+    EXPECT_EQ(RotatedLogPath("/a.b/log", 2), "/a.b/log.2");
+}
+
+// The opener refuses a file that is not what it seems (a link, say): the
+// log goes to the fallback, which names the refusal, and never into it.
+TEST(FileLog, ARefusedFileIsNeverWrittenAndTheFallbackSaysWhy) {
+    const std::string preferred = TempPath("refused");
+    const std::string fallback = TempPath("refused-fallback");
+    std::remove(fallback.c_str());
+    {
+        CFileLog log;
+        log.SetFileOpener([&](const std::string& path, std::string& refusal) -> std::unique_ptr<LogFileSink> {
+            if (path == preferred) {
+                refusal = "a link";
+                return nullptr;
+            }
+            return OpenStreamLogFile(path, refusal);
+        });
+        log.SetFallbackPath(fallback);
+        log.SetLogLevel(4);
+        log.OpenLogFilePath(preferred);
+        log.Log(1, "CDevice", "kept");
+    }
+    EXPECT_FALSE(std::ifstream(preferred).good());
+    const std::vector<std::string> lines = ReadLines(fallback);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("Log file " + preferred + " is refused (a link); the log is written here"), std::string::npos)
+        << lines[0];
+    std::remove(fallback.c_str());
+}
+
 TEST(FileLog, LinesWithoutAFileAreLostQuietly) {
     CFileLog log;
     log.SetLogLevel(6);

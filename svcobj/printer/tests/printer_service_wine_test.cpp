@@ -267,6 +267,7 @@ TEST_F(PrinterService, AStatusAskedWhileDisabledStillSetsCoverOpenAndRecEmpty) {
             for (size_t at = 0; (at = log.find("ProcessCommData: qErr", at)) != std::string::npos; ++at) ++count;
             return count;
         };
+        Sleep(300);  // the writer thread has the first refusal's line out
         const size_t refusalsBefore = refusals();
         EXPECT_EQ(app.Method(dispid::PrintImmediate, {Arg(2), Arg(L"x")}), 105);
         Sleep(300);
