@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Entry point: ./run.sh setup | build | test | demo | bench | package | wine-ctest | wine-ctest-x86
+# Entry point: ./run.sh setup | build | test | demo | bench | package | fuzz | wine-ctest | wine-ctest-x86
 # Every subcommand installs what it needs first, so each works on a fresh machine.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -218,6 +218,15 @@ bench() {
     "$ROOT/cmake/wine-run.sh" "$BUILD/x64/bin/bench_print_bitmap_win.exe"
 }
 
+# Each fuzzer of the native build for a million inputs (FUZZ_RUNS to change),
+# with the count, time and coverage reached: the record of a long run.
+fuzz() {
+  setup
+  configure_native
+  cmake --build "$BUILD/native" -j "$JOBS" --target printer_parser_fuzz printer_bmp_fuzz
+  "$ROOT/bench/fuzz_record.sh" "$BUILD/native" "${FUZZ_RUNS:-1000000}"
+}
+
 # The installer packages dist/talvero-opos-driver-x64.msi and -x86.msi.
 package() {
   build
@@ -233,8 +242,9 @@ case "${1:-}" in
   demo) demo ;;
   bench) bench ;;
   package) package ;;
+  fuzz) fuzz ;;
   wine-ctest) shift; wine_ctest x64 "$@" ;;
   wine-ctest-x86) shift; wine_ctest x86 "$@" ;;
   tier) shift; tier "$@" ;;
-  *) echo "usage: $0 setup|build|test|demo|bench|package|wine-ctest|wine-ctest-x86 [ctest options]" >&2; exit 2 ;;
+  *) echo "usage: $0 setup|build|test|demo|bench|package|fuzz|wine-ctest|wine-ctest-x86 [ctest options]" >&2; exit 2 ;;
 esac
