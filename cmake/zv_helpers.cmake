@@ -7,10 +7,12 @@
 #     STANDALONE: not linked against svcobj.dll (the test loads it itself).
 #     INTERNALS: linked with the Windows layer and the core statically.
 #     STANDIN: goes through the stand-in Control Objects (registered by the COM_REGISTERED fixture).
-#     CLAIMS_PRINTER: claims a printer, whose claim mutex is one per machine (tests take turns).
+#     CLAIMS_PRINTER: claims a printer; such tests take turns (they share the log file).
 #     GoogleTest cross-built for Windows and run by ctest under Wine. With PRINTER the
 #     virtual printer is started on that loopback address for the test's duration and
 #     the test sees ZV_PRINTER_ADDR (and ZV_PRINTER_CONTROL, host:port of its control channel).
+#     PRINTER2 127.0.0.M: a second virtual printer, started first, at ZV_PRINTER2_ADDR; a
+#     ZV_PRINTER_PTY of the test's environment is its serial line.
 
 set(ZV_VPRINTER "${CMAKE_SOURCE_DIR}/build/native/tools/vprinter/vprinter" CACHE FILEPATH
     "Native virtual printer used by the Windows tests")
@@ -54,7 +56,7 @@ function(zv_wine_test name)
   if(NOT WIN32 OR NOT ZV_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "STANDALONE;STANDIN;CLAIMS_PRINTER;INTERNALS" "PRINTER" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "STANDALONE;STANDIN;CLAIMS_PRINTER;INTERNALS" "PRINTER;PRINTER2" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   # Against svcobj.dll's exports, as an application would; LIBS may add zvcore
   # for tests that need the core's internals linked in.
@@ -70,7 +72,13 @@ function(zv_wine_test name)
   target_link_libraries(${name} PRIVATE gtest gmock gtest_main ${T_LIBS} ${ZV_STATIC_LINK})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   add_dependencies(${name} svcobj_copy)
-  if(T_PRINTER)
+  if(T_PRINTER AND T_PRINTER2)
+    add_test(NAME ${name}
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/with-vprinter.sh ${T_PRINTER2} ${ZV_VPRINTER}
+              env -u ZV_PRINTER_PTY ZV_PRINTER2_ADDR=${T_PRINTER2}
+              ${CMAKE_SOURCE_DIR}/tests/with-vprinter.sh ${T_PRINTER} ${ZV_VPRINTER}
+              ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh $<TARGET_FILE:${name}>)
+  elseif(T_PRINTER)
     add_test(NAME ${name}
       COMMAND ${CMAKE_SOURCE_DIR}/tests/with-vprinter.sh ${T_PRINTER} ${ZV_VPRINTER}
               ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh $<TARGET_FILE:${name}>)
@@ -86,8 +94,8 @@ function(zv_wine_test name)
     add_dependencies(${name} standin_co)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED COM_REGISTERED)
   endif()
-  # CLAIMS_PRINTER: the printer's claim mutex is one per machine, so tests
-  # that claim a printer take turns.
+  # CLAIMS_PRINTER: tests that claim a printer take turns (the claim is one
+  # per logical device, but they share the prefix's log file).
   if(T_CLAIMS_PRINTER)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK printer_claim)
   endif()

@@ -153,11 +153,12 @@ int main(int argc, char** argv) {
                 "best %.2f%s\n", logLevel, kBatch, kBatches, mean, batchMeans[batchMeans.size() / 2], batchMeans.front(),
                 failures != 0 ? "  (SOME CALLS FAILED)" : "");
 
-    // The send of one such line's bytes: the transport alone, then DirectIO
-    // (dispatch, pending buffer, send). One TCP connection per send.
+    // The send of one such line's bytes: the transport alone (the
+    // direct-connection functions' own channel), then DirectIO (dispatch,
+    // pending buffer, send). One TCP connection per send.
     std::vector<unsigned char> job(120, 'x');
+    int sendFailures = ZV_NetConnect(address, 9100) != 0;
     double start = Now();
-    int sendFailures = 0;
     for (int i = 0; i < kSends; ++i) sendFailures += ZV_SendCmd(job.data(), static_cast<int>(job.size())) != 0;
     const double sendMean = (Now() - start) / kSends;
     BSTR raw = SysAllocString(Wide(std::string(job.begin(), job.end())).c_str());

@@ -87,7 +87,11 @@ HRESULT CCashDrawer::OpenService(BSTR DeviceClass, BSTR DeviceName, IDispatch* p
             std::string uses;
             int connectPin = 0, pulseOffTime = 0, pulseOnTime = 0;
             ReadDrawerConfig(deviceClass, deviceName, kSource, uses, connectPin, pulseOffTime, pulseOnTime);
-            CreateClaimMutex(kClaimMutexName);
+            // The claim is one per logical device, machine-wide.
+            CreateClaimMutex(ClaimMutexName(kClaimMutexName, deviceName).c_str());
+            // The channel and status record of the printer Uses names: its
+            // printer object's when this process has it open.
+            UseDeviceLink(uses);
             m_uses = uses;
             m_connectPin = connectPin;
             m_pulseOffTime = pulseOffTime;
@@ -113,14 +117,12 @@ HRESULT CCashDrawer::ClaimDevice(long Timeout, long* pRC) {
         CheckClaimTimeout(Timeout);
         if (HasFlag(DEVFLAG_CLAIMED)) return OPOS_SUCCESS;
         if (m_hClaimMutex == nullptr) return OPOS_E_CLOSED;
-        // Beside an enabled printer of this process the channel is already
-        // that printer's; connecting again would only disturb it.
-        const int connect = g_printerStatus.printerEnabled.load() != 0 ? 0 : CreateReportChannel();
-        const long rc = TakeClaim(Timeout, connect);
-        // Without a channel the claim would only hide the failure: a retry
-        // would answer 0 and OpenDrawer fail.
-        if (connect != 0 && HasFlag(DEVFLAG_CLAIMED)) ReleaseClaimMutex();
-        return rc;
+        // Beside an enabled printer object of this process the channel is
+        // already that printer's; connecting again would only disturb it.
+        const int connect = PrinterStatus().printerEnabled.load() != 0 ? 0 : CreateReportChannel();
+        // A printer that does not answer yet is reached once it does: the
+        // channel keeps its settings, and the claim is the application's.
+        return TakeClaim(Timeout, connect);
     });
 }
 
@@ -149,6 +151,7 @@ HRESULT CCashDrawer::CloseService(long* pRC) {
         // after it is closed.
         if (HasFlag(DEVFLAG_ENABLED)) DeviceEnable(false);
         CloseClaimMutex();
+        LeaveDeviceLink();
         return OPOS_SUCCESS;
     });
 }
@@ -194,14 +197,15 @@ void CCashDrawer::QueueStatusUpdate(int status) {
 
 void CCashDrawer::OnReadTimeout(UINT_PTR timer) {
     kLog.Trace(">>> OnReadTimeout");
-    if (g_printerStatus.printerEnabled.load() != 0) {
+    SharedPrinterStatus& printer = PrinterStatus();
+    if (printer.printerEnabled.load() != 0) {
         // The printer polls: follow what its status decoding last saw.
         if (timer == kPollTimer) {
             NotePollAnswered(true, m_window.Handle(), kPollTimer);
-            NotePower(g_printerStatus.printerAnswering.load() != 0, m_powerNotify);
+            NotePower(printer.printerAnswering.load() != 0, m_powerNotify);
         }
         try {
-            NoteReading(g_printerStatus.drawerState.load() != 0);
+            NoteReading(printer.drawerState.load() != 0);
         } catch (const ZVError& error) {
             kLog.Critical(std::string("OnReadTimeout: qErr ") + error.what());
         }
@@ -222,7 +226,7 @@ void CCashDrawer::OnReadTimeout(UINT_PTR timer) {
                 ProcessCommData(status);
             }
         } else {
-            std::string last = TheCommArbiter().GetLastStatus();
+            std::string last = Link().lastStatus.GetLastStatus();
             ProcessCommData(last);
         }
     }

@@ -21,10 +21,3 @@ std::string CCommArbiter::GetLastStatus() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_lastStatus;
 }
-
-CCommArbiter& TheCommArbiter() {
-    static CCommArbiter arbiter;
-    return arbiter;
-}
-
-SharedPrinterStatus g_printerStatus;

@@ -1,7 +1,8 @@
 #pragma once
-// How status answers reach a service object, and the process-wide record
-// through which the printer object passes what it has read to the cash
-// drawer object, so that the drawer does not query while a printer polls.
+// How status answers reach a service object, and the record through which a
+// printer object passes what it has read to the cash drawer object beside
+// it, so that the drawer does not query while that printer polls. Each
+// printer logical device of a process has its own (svcobj/service/device_link.h).
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -45,8 +46,3 @@ struct SharedPrinterStatus {
         printerAnswering = 1;
     }
 };
-
-// The process's arbiter, made on first use: after the log, which it writes
-// to, and so destroyed before it.
-CCommArbiter& TheCommArbiter();
-extern SharedPrinterStatus g_printerStatus;

@@ -243,7 +243,7 @@ ZevereCOposPrinter::~ZevereCOposPrinter() {
     m_window.Destroy();
     // Released without ReleaseDevice: the drawer object must not go on
     // waiting for a poll that has stopped.
-    if (HasFlag(DEVFLAG_ENABLED)) g_printerStatus.printerEnabled = 0;
+    if (HasFlag(DEVFLAG_ENABLED)) PrinterStatus().printerEnabled = 0;
     m_eventSink.BindSink(nullptr);
 }
 
@@ -341,7 +341,7 @@ LRESULT ZevereCOposPrinter::OnReconnectTimeout(UINT message, UINT_PTR timerId) {
         if (!answered) kLog.Data("<<< QueryPrinterStatus Fail");
         NotePollAnswered(answered, m_window.Handle(), kStatusPollTimer);
         // The drawer beside this printer reports the same power state.
-        g_printerStatus.printerAnswering = answered ? 1 : 0;
+        PrinterStatus().printerAnswering = answered ? 1 : 0;
         NotePower(answered, PowerNotify);
     }
     return 0;
@@ -377,7 +377,7 @@ void ZevereCOposPrinter::ProcessCommData(std::string& bytes) {
             // cash drawer object reads it, not the event queue.
             g_fileLog.Log(LOG_FUNCTION_TRACE, drawerSource,
                           change.value == 1 ? "CASH_SUE_DRAWEROPEN" : "CASH_SUE_DRAWERCLOSED");
-            g_printerStatus.drawerState = change.value;
+            PrinterStatus().drawerState = change.value;
             continue;
         }
         // The properties follow the printer even when the event cannot be
@@ -415,7 +415,7 @@ void ZevereCOposPrinter::ProcessCommData(std::string& bytes) {
             g_fileLog.Log(LOG_FUNCTION_TRACE, drawerSource, "<<< m_IsZVPrinter = TRUE");
         }
     }
-    TheCommArbiter().SetLastStatus(bytes);
+    Link().lastStatus.SetLastStatus(bytes);
     const std::int32_t* previous = m_statusDecoder.Previous();
     kLog.Data("    | ProcessCommData: " + NumToString(previous[0]) + " " + NumToString(previous[1]) + " " +
          NumToString(previous[2]) + " " + NumToString(previous[3]));
@@ -456,8 +456,8 @@ void ZevereCOposPrinter::DeviceEnable(bool enable) {
         }
         if (DeviceCommEnable(true)) {
             m_flags.fetch_or(DEVFLAG_ENABLED);
-            g_printerStatus.printerEnabled = 1;
-            g_printerStatus.printerAnswering = 1;
+            PrinterStatus().printerEnabled = 1;
+            PrinterStatus().printerAnswering = 1;
             ResetPollPeriod();
             SetTimer(m_window.Handle(), kStatusPollTimer, kPollPeriodMs, nullptr);
             SetTimer(m_window.Handle(), kTraceTimer, 1000, nullptr);
@@ -499,7 +499,11 @@ HRESULT ZevereCOposPrinter::OpenService(BSTR DeviceClass, BSTR DeviceName, IDisp
             SetPropertyDefaults();
             CharacterSet = codePage;
             m_paperType = paperType;
-            CreateClaimMutex(kMutexName);
+            // The claim is one per logical device, machine-wide.
+            CreateClaimMutex(ClaimMutexName(kMutexName, deviceName).c_str());
+            // The channel and status record of this logical device, shared
+            // with a drawer of this process whose Uses names it.
+            UseDeviceLink(deviceName);
             m_eventSink.BindSink(pDispatch);
         } catch (const ZVError& error) {
             kLog.Critical(std::string("Error: OpenService: ") + error.what());
@@ -513,7 +517,7 @@ HRESULT ZevereCOposPrinter::OpenService(BSTR DeviceClass, BSTR DeviceName, IDisp
         m_flags.fetch_and(~(DEVFLAG_CLAIMED | DEVFLAG_ENABLED | DEVFLAG_DATA_EVENT_ENABLED | DEVFLAG_AUTO_DISABLE |
                             DEVFLAG_ASYNC_MODE));
         m_flags.fetch_or(DEVFLAG_OPEN | DEVFLAG_BC_NONE);
-        g_printerStatus.Clear();
+        PrinterStatus().Clear();
         m_outputMode = 0;
         // No rotation or page-mode state carries over from an earlier session.
         m_rotation = RotationState{};
@@ -606,7 +610,7 @@ long ZevereCOposPrinter::ReleaseClaim() {
         rc = OPOS_E_NOTCLAIMED;
     }
     CloseChannel();
-    g_printerStatus.Clear();
+    PrinterStatus().Clear();
     return rc;
 }
 
@@ -622,7 +626,8 @@ HRESULT ZevereCOposPrinter::CloseService(long* pRC) {
         }
         g_storedBitmaps.Clear();
         CloseChannel();
-        g_printerStatus.Clear();
+        PrinterStatus().Clear();
+        LeaveDeviceLink();
         m_eventSink.BindSink(nullptr);
         return OPOS_SUCCESS;
     });

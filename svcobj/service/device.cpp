@@ -11,9 +11,11 @@
 #include "svcobj/escpos/binary_conversion.h"
 #include "svcobj/escpos/cmd.h"
 #include "svcobj/transport/direct_connection.h"
+#include "svcobj/transport/printer_channel.h"
 
 #include <windows.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -37,7 +39,8 @@ CDevice::CDevice() : m_pCmd(std::make_unique<EscCmd>()) {}
 CDevice::~CDevice() {
     // The queue must not deliver into a half-destroyed object.
     m_eventQueue.Stop(CEventQueue::kStopTimeoutMs);
-    // The channel belongs to the process; the next send re-opens it.
+    // A drawer beside may go on with the device's channel; the next send
+    // re-opens it.
     CloseChannel();
     if (m_hClaimMutex != nullptr) {
         if (HasFlag(DEVFLAG_CLAIMED)) ReleaseMutex(m_hClaimMutex);
@@ -57,19 +60,36 @@ void CDevice::LogReportChannel() const {
     g_fileLog.Log(LOG_FUNCTION_DATA, m_logSource, kLines[IOTypeIdx >= 0 && IOTypeIdx <= 2 ? IOTypeIdx : 3]);
 }
 
+DeviceLink& CDevice::Link() {
+    if (!m_link) m_link = AcquireDeviceLink("");
+    return *m_link;
+}
+
+PrinterChannel& CDevice::Channel() {
+    PrinterChannel& channel = Link().channel;
+    if (!channel.HasRecord()) ConnectReportChannel();
+    return channel;
+}
+
 int CDevice::ConnectReportChannel() {
+    PrinterChannel& channel = Link().channel;
     int result = 0;
     switch (IOTypeIdx) {
     case 0:
-        result = ZV_NetConnect(m_clientIP.c_str(), static_cast<int>(std::strtol(m_clientPort.c_str(), nullptr, 10)));
+        result = channel.ConnectNet(m_clientIP.c_str(), static_cast<int>(std::strtol(m_clientPort.c_str(), nullptr, 10)));
         break;
-    case 1: result = ZV_UsbConnect(m_usbPort.c_str()); break;
-    case 2: result = ZV_LptConnect(m_lptPort.c_str()); break;
+    case 1: result = channel.ConnectUsb(m_usbPort.c_str()); break;
+    case 2: result = channel.ConnectLpt(m_lptPort.c_str()); break;
     default: {
         ComParams params{m_baudRate, m_byteSizes, m_parity, m_stopBits, m_flowControl};
-        result = ZV_ComConnect2(m_comPort.c_str(), &params);
+        result = channel.ConnectCom2(m_comPort.c_str(), &params);
         break;
     }
+    }
+    if (result != 0) {
+        g_fileLog.Log(LOG_WARNINGS, m_logSource,
+                      "Warning: the printer did not answer the connect (" + NumToString(result) +
+                          "); its channel tries it again at every send");
     }
     // Printers need a moment after the port opens before they take commands.
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -156,6 +176,15 @@ void CDevice::CreateClaimMutex(const char* name) {
         throw ZVError("CreateMutex failed: " + NumToString(static_cast<unsigned long>(GetLastError())));
 }
 
+std::string CDevice::ClaimMutexName(const char* prefix, const std::string& deviceName) {
+    std::string name = std::string(prefix) + "_";
+    for (char c : deviceName.substr(0, 200)) {
+        // A backslash would name a kernel object namespace.
+        name += c == '\\' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return name;
+}
+
 long CDevice::TakeClaim(long timeout, int connectResult) {
     long rc = OPOS_SUCCESS;
     const DWORD wait = WaitForSingleObject(m_hClaimMutex, static_cast<DWORD>(timeout));
@@ -166,10 +195,7 @@ long CDevice::TakeClaim(long timeout, int connectResult) {
                       "Warning: ClaimDevice: The device has already been claimed by another application.");
         rc = OPOS_E_CLAIMED;
     }
-    if (connectResult != 0) {
-        g_fileLog.Log(LOG_WARNINGS, m_logSource, "Connect fail.");
-        rc = OPOS_E_CLAIMED;
-    }
+    if (connectResult != 0) g_fileLog.Log(LOG_WARNINGS, m_logSource, "Connect fail.");
     return rc;
 }
 
@@ -233,19 +259,21 @@ int CDevice::SendCommands() { return SendCommands(*m_pCmd); }
 
 int CDevice::SendCommands(const Cmd& command) {
     dumpCmd(command);
-    return ZV_SendCmd(command.Data(), command.Length());
+    return Channel().Send(command.Data(), command.Length());
 }
 
 int CDevice::QueryChannel(const std::uint8_t* request, int requestLength, std::uint8_t* answer,
                           unsigned int* answerLength) {
-    return ZV_QueryCmd(request, requestLength, answer, answerLength);
+    return Channel().Query(request, requestLength, answer, answerLength);
 }
 
 int CDevice::QueryChannel(const Cmd& request, std::uint8_t* answer, unsigned int* answerLength) {
     return QueryChannel(request.Data(), request.Length(), answer, answerLength);
 }
 
-void CDevice::CloseChannel() { ZV_ComClose(); }
+void CDevice::CloseChannel() {
+    if (m_link) m_link->channel.Close();
+}
 
 void CDevice::NotePollAnswered(bool answered, HWND window, UINT_PTR timer) {
     static constexpr UINT kPeriods[] = {kPollPeriodMs, 2000, 4000};

@@ -14,6 +14,7 @@
 #include "svcobj/foundation/event_queue.h"
 #include "svcobj/foundation/event_sink_win.h"
 #include "svcobj/foundation/opos_codes.h"
+#include "svcobj/service/device_link.h"
 
 class CServiceRegistry;
 class Cmd;
@@ -129,14 +130,31 @@ public:
     CEventQueue m_eventQueue;
     CEventSink m_eventSink;
 
-    // Connects the process-wide channel for IOTypeIdx with the settings read
-    // at OpenService, then waits 150 ms; 0 or the connect function's code.
+    // The printer logical device this object reaches (the printer's own
+    // name, or the one a drawer's Uses names): its channel and status record,
+    // shared with the other objects of the process on that device. Taken at
+    // OpenService, let go at CloseService.
+    void UseDeviceLink(const std::string& printerName) { m_link = AcquireDeviceLink(printerName); }
+    void LeaveDeviceLink() { m_link.reset(); }
+    // The object's link; a private one when none was taken.
+    DeviceLink& Link();
+    // The status record of the object's printer.
+    SharedPrinterStatus& PrinterStatus() { return Link().status; }
+
+    // Connects the device's channel for IOTypeIdx with the settings read
+    // at OpenService, then waits 150 ms; 0 or the connect test's code. The
+    // channel keeps the settings also when the printer does not answer the
+    // test, and tries it again at every send and query.
     // The printer checks that the port is present between the log line of
     // the channel and the connect, so the two steps can be taken apart.
     int CreateReportChannel();
     void LogReportChannel() const;
     int ConnectReportChannel();
-    // Dump to the log, then ZV_SendCmd. Returns the transport's code (0 when
+    // The device's channel, connected with the settings read at OpenService
+    // when no claim has connected it yet (a character-set frame before the
+    // claim, a drawer's status poll): made on first use.
+    PrinterChannel& Channel();
+    // Dump to the log, then send through the device's channel. Returns the transport's code (0 when
     // the bytes went out) so that a lost receipt is never reported as printed.
     // The caller clears the buffer afterwards.
     int SendCommands();
@@ -147,8 +165,8 @@ public:
     int QueryChannel(const std::uint8_t* request, int requestLength, std::uint8_t* answer,
                      unsigned int* answerLength);
     int QueryChannel(const Cmd& request, std::uint8_t* answer, unsigned int* answerLength);
-    // Closes the process-wide channel; the next send re-opens it.
-    static void CloseChannel();
+    // Closes the device's channel object; the next send re-opens it.
+    void CloseChannel();
     // Status polls run on the application's thread, and each one the printer
     // leaves unanswered holds it for a bounded wait: after a failed poll the
     // timer is spaced out (2 s, then 4 s), back to 500 ms once one succeeds.
@@ -210,9 +228,15 @@ public:
     // The claim's named mutex, shared by every object of one device class:
     // created at OpenService (throws ZVError when it cannot be).
     void CreateClaimMutex(const char* name);
+    // The mutex name of a logical device: prefix and the device's name
+    // (case folded), so that the claim is one per logical device.
+    static std::string ClaimMutexName(const char* prefix, const std::string& deviceName);
     // Waits for the mutex (an abandoned one is ours: its holder ended
     // without releasing it) and marks the object claimed; 0, or 102 with a
-    // warning when another application holds it or connectResult is not 0.
+    // warning when another application holds it. A connectResult other
+    // than 0 (the printer did not answer the connect test) is logged only:
+    // the claim is the application's exclusive right to the device, and the
+    // channel reaches the printer once it answers.
     long TakeClaim(long timeout, int connectResult);
     // ClaimDevice's Timeout: OPOS_FOREVER (-1) or not negative; any other
     // value would become a wait of about 49 days. Throws OposError.
@@ -242,6 +266,7 @@ protected:
     std::string m_logSource = "CDevice";
 
 private:
+    std::shared_ptr<DeviceLink> m_link;
     // Status polls in a row the printer left unanswered.
     int m_failedPolls = 0;
     // OPOS_PS_UNKNOWN until a poll with PowerNotify enabled tells.

@@ -1,9 +1,11 @@
 #pragma once
-// The process-wide printer connection: connect functions record how to reach
-// the printer after testing that it can be reached; sends and queries go
-// through the one channel they describe. Every function returns 0 or a
-// channel result code (see channel_codes.h); nothing throws. Not thread-safe:
-// one caller at a time.
+// The process-wide printer connection of the programs that call these
+// functions (the configuration tool among them): connect functions record how
+// to reach the printer after testing that it can be reached; sends and
+// queries go through the one channel they describe. Every function returns 0
+// or a channel result code (see channel_codes.h); nothing throws. Calls take
+// the channel's lock, held for one exchange. The service objects do not use
+// this channel: each printer logical device has its own (printer_channel.h).
 #include "svcobj/foundation/exports.h"
 
 #if defined(_WIN32)

@@ -429,10 +429,10 @@ TEST_F(DrawerTest, MissingSettingsFailTheOpenWithAConfigurationError) {
     EXPECT_EQ(Open(L"DrawerTestBare"), 0);
 }
 
-// A printer nobody answers for: the connect fails, and the drawer must not
-// stay claimed without a channel (a retry would answer 0 and OpenDrawer 111).
-// A negative Timeout other than OPOS_FOREVER is refused before anything.
-TEST_F(DrawerTest, AFailedConnectOrAnOddTimeoutLeavesTheDrawerUnclaimed) {
+// A printer nobody answers for: the connect fails, yet the claim is the
+// application's (0); the pulse fails (111) while the printer is away. A
+// negative Timeout other than OPOS_FOREVER is refused before anything.
+TEST_F(DrawerTest, AFailedConnectStillClaimsAndAnOddTimeoutLeavesTheDrawerUnclaimed) {
     const std::wstring gone = kServiceOpos + L"POSPrinter\\DrawerTestGonePrinter";
     comtest::WriteValue(HKEY_LOCAL_MACHINE, gone, nullptr, L"TALVERO.Opos.Printer");
     comtest::WriteValue(HKEY_LOCAL_MACHINE, gone, L"IOType", L"ENet");
@@ -444,9 +444,13 @@ TEST_F(DrawerTest, AFailedConnectOrAnOddTimeoutLeavesTheDrawerUnclaimed) {
     EXPECT_EQ(Method(kClaimDevice, {Long(-2)}), 106);
     EXPECT_EQ(Get(kClaimed), 0);
     for (int attempt = 1; attempt <= 2; ++attempt) {
-        EXPECT_EQ(Method(kClaimDevice, {Long(0)}), 102) << "attempt " << attempt;
-        EXPECT_EQ(Get(kClaimed), 0) << "attempt " << attempt;
+        EXPECT_EQ(Method(kClaimDevice, {Long(0)}), 0) << "attempt " << attempt;
+        EXPECT_EQ(Get(kClaimed), 1) << "attempt " << attempt;
     }
+    Enable(true);
+    EXPECT_EQ(Get(kDeviceEnabled), 1);
+    EXPECT_EQ(Method(kOpenDrawer), 111) << "the pulse cannot reach a printer that is away";
+    EXPECT_EQ(Method(kReleaseDevice), 0);
 }
 
 // The second process of the claim test: holds the drawer until told to stop.

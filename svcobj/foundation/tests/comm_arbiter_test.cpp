@@ -32,8 +32,10 @@ TEST(CommArbiter, PrinterAndDrawerOnDifferentThreadsSeeWholeAnswers) {
 }
 
 TEST(CommArbiter, SharedRecordStartsCleared) {
-    EXPECT_EQ(g_printerStatus.printerEnabled.load(), 0);
-    EXPECT_EQ(g_printerStatus.drawerState.load(), 0);
+    SharedPrinterStatus status;
+    EXPECT_EQ(status.printerEnabled.load(), 0);
+    EXPECT_EQ(status.drawerState.load(), 0);
+    EXPECT_EQ(status.printerAnswering.load(), 1);
 }
 
 }  // namespace

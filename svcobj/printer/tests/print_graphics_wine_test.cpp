@@ -16,7 +16,6 @@
 
 #include "svcobj/com/tests/com_test_support.h"
 #include "svcobj/escpos/image_conversion.h"
-#include "svcobj/transport/direct_connection.h"
 #include "svcobj/printer/tests/bmp_builder.h"
 #include "tests/support/standin_printer.h"
 #include "tests/support/vprinter_control.h"
@@ -27,7 +26,6 @@ using namespace standin;
 
 const wchar_t kPrinter[] = L"ZVGraphicsTest";
 const wchar_t kPrinter58[] = L"ZVGraphicsTest58";
-const char kNobody[] = "127.0.0.76";  // an address of this test where no printer listens
 
 // Control Object members the shared fixture does not name.
 constexpr DISPID kAsyncMode = 50, kPrintBarCode = 165, kPrintBitmap = 166, kPrintNormal = 168, kRotatePrint = 170, kSetBitmap = 171, kSetLogo = 172,
@@ -604,17 +602,18 @@ TEST_F(Graphics, ASendThatFailsIsReported) {
     ASSERT_EQ(vprinter::Control("refuse 0"), "OK");
     app->Method(kClearOutput);
 
-    // The process's one printer channel was taken over by a connect that
-    // failed (another object of the process, say): nothing can be sent.
-    ASSERT_NE(ZV_NetConnect(kNobody, 9100), 0);
+    // The printer answers the status (6 bytes on their own connection) and
+    // resets the job's connection after its first byte: the send fails.
+    ASSERT_EQ(vprinter::Control("close-after 7"), "OK");
     EXPECT_EQ(app->Method(kPrintMemoryBitmap, {2, picture, 1, -11, -1}), 111);
     comtest::WaitForLog("Error: PrintMemoryBitmap: send failed, transport code");
     EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter", "Error: PrintMemoryBitmap: send failed, transport code"}));
+    ASSERT_EQ(vprinter::Control("refuse 1"), "OK");
     EXPECT_EQ(app->Method(kPageModePrint, {1}), 105) << "its status query fails";
+    ASSERT_EQ(vprinter::Control("refuse 0"), "OK");
     Pump(600);
     EXPECT_TRUE(app->events.outputCompletes.empty()) << "no output complete for a failed send";
 
-    ASSERT_EQ(ZV_NetConnect(vprinter::Address().c_str(), 9100), 0);
     ASSERT_EQ(vprinter::Control("clear"), "OK");
     EXPECT_EQ(app->Method(kPrintMemoryBitmap, {2, picture, 1, -11, -1}), 0);
     EXPECT_EQ(Printed(), H(std::string("1B 61 00 1D 76 30 00 02 00 08 00 ") + kMonoDots + " 0D 0A"))

@@ -436,7 +436,7 @@ TEST(PrintOutputUnreachable, AFailedSendIsReportedAndARetryPrintsOnce) {
         WritePrinter(kUnreachablePrinter, kUnreachableAddress);
         PrinterApp gone;
         ASSERT_EQ(gone.Open(kUnreachablePrinter), 0);
-        EXPECT_EQ(gone.Claim(0), 102) << "connect failed, claimed all the same";
+        EXPECT_EQ(gone.Claim(0), 0) << "the claim is the application's, whether the printer answers or not";
         EXPECT_EQ(gone.Method(kCutPaper, {Arg(100)}), 111);
         comtest::WaitForLog("Error: CutPaper: send failed, transport code ");
         EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter Error: CutPaper: send failed, transport code "}));
@@ -444,14 +444,15 @@ TEST(PrintOutputUnreachable, AFailedSendIsReportedAndARetryPrintsOnce) {
         EXPECT_EQ(gone.Call(L"DirectIO", {Arg(0), Arg(0), Arg::Bytes(ESC + "@")}), 111);
         EXPECT_EQ(gone.Get(dispid::ResultCode), 111) << "DirectIO reports a failure in ResultCode too";
 
-        // The channel is one per process: once another object connects the
-        // printer, the retried cut goes out once.
+        // Each printer has its own channel: another object that reaches its
+        // printer does not carry the gone printer's cut there.
         PrinterApp other;
         ASSERT_EQ(other.Open(kPrinter), 0);
         ASSERT_EQ(vprinter::Control("clear"), "OK");
         ASSERT_EQ(other.Claim(0), 0);
-        EXPECT_EQ(gone.Method(kCutPaper, {Arg(100)}), 0);
-        EXPECT_EQ(Printed(), Ops([](EscCmd& c) { c.FullCut(); }));
+        EXPECT_EQ(gone.Method(kCutPaper, {Arg(100)}), 111);
+        EXPECT_EQ(other.Method(kCutPaper, {Arg(100)}), 0);
+        EXPECT_EQ(Printed(), Ops([](EscCmd& c) { c.FullCut(); })) << "the other printer's cut, once";
         EXPECT_EQ(other.Method(dispid::Close), 0);
         EXPECT_EQ(gone.Method(dispid::Close), 0);
     }

@@ -95,8 +95,10 @@ TEST_F(PrinterFaults, RefusingPrinterFailsAtOnce) {
 }
 
 // A printer that hangs right after answering the status: the job goes into
-// the connection, but the printer never confirms it took it.
+// the connection, but the printer never confirms it took it. (Through the
+// direct-connection functions, whose channel is their own.)
 TEST_F(PrinterFaults, AJobTheHungPrinterNeverTookIsNotReportedAsSent) {
+    ASSERT_EQ(ZV_NetConnect(vprinter::Address().c_str(), 9100), 0);
     ASSERT_EQ(vprinter::Control("stall 1"), "OK");
     const std::string job = "a receipt\n";
     const auto start = Clock::now();
@@ -126,8 +128,10 @@ TEST_F(PrinterFaults, AJobThePrinterResetPartWayFails) {
     ASSERT_EQ(vprinter::Control("close-after 4006"), "OK");
     EXPECT_EQ(app->Method(kTransactionPrint, {Arg(kReceipt), Arg(kNormal)}), 111) << "4,000 of the transaction's bytes taken";
 
-    // The direct send the drawer's kick uses: a pulse cut after 3 of its 5 bytes.
+    // A direct send (the direct-connection functions' own channel): a pulse
+    // cut after 3 of its 5 bytes.
     const std::string pulse("\x1b\x70\x00\x19\x19", 5);
+    ASSERT_EQ(ZV_NetConnect(vprinter::Address().c_str(), 9100), 0);
     ASSERT_EQ(vprinter::Control("close-after 3"), "OK");
     EXPECT_EQ(ZV_SendCmd(reinterpret_cast<const unsigned char*>(pulse.data()), static_cast<int>(pulse.size())), 770);
 
@@ -175,10 +179,11 @@ TEST_F(PrinterFaults, WithPowerNotifyThePrinterReportsItsPower) {
     ASSERT_EQ(vprinter::Control("mute 0"), "OK");
 }
 
-// The printer and cash drawer objects of one application may live on two
-// threads: their sends share the process's one channel, and must neither mix
-// nor break each other's connection.
+// Two threads of one program sending through the direct-connection
+// functions share their one channel: the sends must neither mix nor break
+// each other's connection.
 TEST_F(PrinterFaults, TwoThreadsPrintingAndKickingTheDrawerShareTheChannel) {
+    ASSERT_EQ(ZV_NetConnect(vprinter::Address().c_str(), 9100), 0);
     ASSERT_EQ(vprinter::Control("clear"), "OK");
     constexpr int kCount = 60;
     const std::string pulse("\x1b\x70\x00\x19\x19", 5);
