@@ -246,11 +246,12 @@ void CFileLog::WriteRecord(const LogRecord& record) {
     // Bounded: at process exit the lock may belong to a thread that is gone.
     std::unique_lock<std::timed_mutex> guard(m_fileLock, std::chrono::milliseconds(1000));
     if (!guard.owns_lock() || !m_file) return;  // lines without a file are lost
-    // Asking costs a file open: every 64 lines or every second is soon
-    // enough, as a rotated file is deleted only after three more rotations.
+    // Asking costs a file open: every 64 lines is soon enough while lines
+    // flow (a rotated file is deleted only after three more rotations), and
+    // after any pause, in which other processes may have rotated many times.
     const auto now = std::chrono::steady_clock::now();
     bool moved = false;
-    if (++m_linesSinceMovedCheck >= 64 || now - m_movedCheckedAt >= std::chrono::seconds(1)) {
+    if (++m_linesSinceMovedCheck >= 64 || now - m_movedCheckedAt >= std::chrono::milliseconds(20)) {
         m_linesSinceMovedCheck = 0;
         m_movedCheckedAt = now;
         moved = m_file->Moved();
@@ -264,7 +265,15 @@ void CFileLog::WriteRecord(const LogRecord& record) {
     }
     WriteLine(record);
     // A failed rotation tries again only once another limit's worth is written.
-    if (m_file->Size() >= (m_retryAt != 0 ? m_retryAt : m_maxBytes)) Rotate();
+    if (m_file->Size() < (m_retryAt != 0 ? m_retryAt : m_maxBytes)) return;
+    // Only the file that still has the log's name is rotated: one that
+    // another process rotated away is left, and the new one followed.
+    if (m_file->Moved()) {
+        std::string refusal;
+        m_file = OpenSink(m_path, refusal);
+        return;
+    }
+    Rotate();
 }
 
 void CFileLog::WriterLoop() {
