@@ -210,7 +210,9 @@ void CCashDrawer::OnReadTimeout(UINT_PTR timer) {
             kLog.Critical(std::string("OnReadTimeout: qErr ") + error.what());
         }
     } else if (timer == kPollTimer) {
-        if (HasFlag(DEVFLAG_CLAIMED) && HasFlag(DEVFLAG_ENABLED)) {
+        // The drawer is sharable: enabled without a claim it asks its
+        // printer itself, as a claimed one does.
+        if (HasFlag(DEVFLAG_ENABLED)) {
             EscCmd command;
             command.RequestPrinterStatus();
             unsigned char answer[2] = {0, 0};

@@ -268,23 +268,39 @@ private:
 };
 
 // The sale as most applications end it: kick, then wait for the cashier to
-// shut the drawer. With and without a claim (the drawer is sharable).
+// shut the drawer. With and without a claim (the drawer is sharable: many
+// applications open and enable it without ClaimDevice).
 TEST_F(DrawerTest, OpenDrawerThenWaitForDrawerCloseReturnsWhenTheDrawerIsShut) {
-    ASSERT_EQ(Control("clear"), "OK");
-    OpenClaimEnable(L"DrawerTestPin2");
-    DrawerHardware hardware(1500);
-    const ULONGLONG kicked = GetTickCount64();
-    ASSERT_EQ(Method(kOpenDrawer), 0);
-    EXPECT_EQ(Get(kDrawerOpened), 1);
-    EXPECT_EQ(Method(kWaitForDrawerClose, {Long(10000), Long(1000), Long(100), Long(100)}), 0);
-    const ULONGLONG returned = GetTickCount64();
-    ASSERT_NE(hardware.closedAt, 0u) << "returned before the drawer was shut";
-    EXPECT_GE(returned - kicked, 1400u);
-    EXPECT_LT(returned - hardware.closedAt, 3000u) << "within a few polls of the close";
-    EXPECT_EQ(Get(kDrawerOpened), 0);
-    // The events the wait saw reach the application afterwards, in order.
-    PumpUntil([&] { return sink.statusUpdates.size() >= 2; }, 3000);
-    EXPECT_EQ(sink.statusUpdates, (std::vector<long>{1, 0}));
+    for (const bool claim : {true, false}) {
+        SCOPED_TRACE(claim ? "claimed" : "not claimed");
+        sink.statusUpdates.clear();
+        ASSERT_EQ(Control("status drawer=0"), "OK");
+        ASSERT_EQ(Control("clear"), "OK");
+        ASSERT_EQ(Open(L"DrawerTestPin2"), 0);
+        if (claim) ASSERT_EQ(Method(kClaimDevice, {Long(1000)}), 0);
+        Enable(true);
+        ASSERT_EQ(Get(kDeviceEnabled), 1);
+        {
+            DrawerHardware hardware(1500);
+            const ULONGLONG kicked = GetTickCount64();
+            ASSERT_EQ(Method(kOpenDrawer), 0);
+            EXPECT_EQ(Get(kDrawerOpened), 1);
+            EXPECT_EQ(Method(kWaitForDrawerClose, {Long(10000), Long(1000), Long(100), Long(100)}), 0);
+            const ULONGLONG returned = GetTickCount64();
+            ASSERT_NE(hardware.closedAt, 0u) << "returned before the drawer was shut";
+            EXPECT_GE(returned - kicked, 1400u);
+            EXPECT_LT(returned - hardware.closedAt, 3000u) << "within a few polls of the close";
+        }
+        EXPECT_EQ(Get(kDrawerOpened), 0);
+        // The events the wait saw reach the application afterwards, in order.
+        PumpUntil([&] { return sink.statusUpdates.size() >= 2; }, 3000);
+        EXPECT_EQ(sink.statusUpdates, (std::vector<long>{1, 0}));
+        // Enabled without a claim, it still follows the drawer by its own polls.
+        ASSERT_EQ(Control("status drawer=1"), "OK");
+        EXPECT_TRUE(PumpUntil([&] { return sink.statusUpdates.size() >= 3; }, 3000));
+        EXPECT_EQ(Get(kDrawerOpened), 1);
+        EXPECT_EQ(Method(kClose), 0);
+    }
 }
 
 TEST_F(DrawerTest, WaitingOnAShutDrawerReturnsAtOnceAndADisabledOneIsRefused) {
