@@ -339,6 +339,13 @@ int OposDataParser::CheckSequence(const char* body, int length) {
     return static_cast<int>(row != nullptr ? row->check(*this, b) : OPOS_E_FAILURE);
 }
 
+void OposDataParser::AppendText(std::string_view text, Cmd& commands, int& total) {
+    if (text.empty()) return;
+    commands.Append(text.data(), static_cast<int>(text.size()));
+    total += static_cast<int>(text.size());
+    m_lineOpen = text.back() != '\n';
+}
+
 int OposDataParser::OposCmdAndDataParing(std::string_view data, Cmd& commands) {
     const bool logs = LogsData();
     if (logs) {
@@ -348,6 +355,7 @@ int OposDataParser::OposCmdAndDataParing(std::string_view data, Cmd& commands) {
         LogData(kSource, length);
     }
     ResetAttributes(commands);
+    m_lineOpen = false;
 
     const std::size_t n = data.size();
     std::size_t runStart = 0;  // pending text is data[runStart .. i)
@@ -359,10 +367,7 @@ int OposDataParser::OposCmdAndDataParing(std::string_view data, Cmd& commands) {
             continue;
         }
         if (logs) LogData(kSource, " OposCmdAndDataParing");
-        if (i > runStart) {
-            commands.Append(data.data() + runStart, static_cast<int>(i - runStart));
-            total += static_cast<int>(i - runStart);
-        }
+        AppendText(data.substr(runStart, i - runStart), commands, total);
         if (i + 1 >= n || data[i + 1] != '|') return 0;  // the rest is dropped
         std::size_t end = i + 2;
         while (end < n && !IsSequenceLetter(data[end])) ++end;
@@ -376,8 +381,7 @@ int OposDataParser::OposCmdAndDataParing(std::string_view data, Cmd& commands) {
     }
     if (runStart < n) {
         if (logs) LogData(kSource, " PrintZevere dataIndex2");
-        commands.Append(data.data() + runStart, static_cast<int>(n - runStart));
-        total += static_cast<int>(n - runStart);
+        AppendText(data.substr(runStart), commands, total);
     }
     if (logs) LogData(kSource, "<<<OposCmdAndDataParing");
     return total;

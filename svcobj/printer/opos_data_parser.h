@@ -51,6 +51,9 @@ public:
     int CheckEscapeSequences(std::string_view data);
     int CheckSequence(const char* body, int length);
 
+    // The text of the last parse left a line unfinished: it has text after
+    // its last LF. A print method that ends a line adds one only then.
+    bool LineOpen() const { return m_lineOpen; }
     int MapMode() const { return m_mapMode; }
     int Alignment() const { return m_alignment; }
     bool Bold() const { return m_bold; }
@@ -69,8 +72,11 @@ private:
     int FeedUnitsDots(std::string_view digits, bool log) const;
     StoredBitmapView StoredBitmap(std::string_view digits) const;
 
+    void AppendText(std::string_view text, Cmd& commands, int& total);
+
     int m_mapMode = 1;
     int m_alignment = 0;
+    bool m_lineOpen = false;
     bool m_bold = false;
     bool m_underline = false;
     bool m_italic = false;

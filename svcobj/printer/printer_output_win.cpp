@@ -79,7 +79,8 @@ long ZevereCOposPrinter::ComposeJob(const char* method, OposDataParser& parser, 
         AppendPrintPrefix(job, sendNow);
         job.Append(m_pCmd->Data(), m_pCmd->Length());
         job.Append(parsed.Data(), parsed.Length());
-        if (newLine) job.NewLine();
+        // Data that ends its own line (or has no text) gets no second line end.
+        if (newLine && parser.LineOpen()) job.NewLine();
         return OPOS_SUCCESS;
     });
     return rc == OPOS_SUCCESS ? OPOS_SUCCESS : NoRoom(method);

@@ -102,7 +102,8 @@ public:
     bool Enabled() const;
     bool Deferred() const { return OutputDeferred(m_outputMode); }
     // The print-job prefix in front of everything pending, then the parsed
-    // text (and CR LF for a whole line). The pending buffer is replaced only
+    // text, and CR LF when newLine asks for one and the text left its last
+    // line open (data ending in LF ends its own line). The pending buffer is replaced only
     // when the whole job was built, so a parse that throws (a negative feed)
     // or a buffer that cannot grow leaves it as it was; 111 with a log line.
     long ComposeJob(const char* method, OposDataParser& parser, const std::string& text, bool sendNow, bool newLine,

@@ -202,6 +202,22 @@ TEST(Parser, AttributesSurviveUntilTheNextParseResetsThem) {
     EXPECT_EQ(parser.MapMode(), PTR_MM_METRIC);
 }
 
+TEST(Parser, TellsWhetherTheTextLeftALineOpen) {
+    const struct {
+        const char* data;
+        bool open;
+    } cases[] = {
+        {"line\n", false}, {"line\r\n", false}, {"line\n\x1b|1C", false}, {"\x1b|100fP", false},
+        {"", false},        {"Total", true},       {"a\nb", true},          {"x\x1b|bC", true},
+    };
+    for (const auto& c : cases) {
+        OposDataParser parser;
+        EscCmd cmd;
+        parser.OposCmdAndDataParing(c.data, cmd);
+        EXPECT_EQ(parser.LineOpen(), c.open) << c.data;
+    }
+}
+
 TEST(Parser, LogoSequencesRaiseTheProcessWideRequests) {
     g_logoRequest = {};
     OposDataParser parser;

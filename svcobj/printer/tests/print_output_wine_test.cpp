@@ -149,7 +149,6 @@ TEST_F(PrintOutput, AReceiptWithAttributesPrintsExactly) {
                                  Ops([](EscCmd& c) {
                                      c.FeedLines(3);
                                      c.FullCut();
-                                     c.NewLine();
                                  });
     EXPECT_EQ(Printed(), expected);
     EXPECT_EQ(app->Get(dispid::ResultCodeExtended), 201);
@@ -166,8 +165,7 @@ TEST_F(PrintOutput, TheEmptyDataLineAndTextsThatDecodeToNothingPrintNothing) {
         {"bold and 41 blanks", ESC + "|bC" + blanks41 + "\n", 0, ""},
         {"the same in capitals", ESC + "|BC" + blanks41 + "\n", 0, ""},
         {"bold and 40 blanks", ESC + "|bC" + blanks40 + "\n", 0,
-         Prefix(true) + Reset() + Ops([](EscCmd& c) { c.SetDoubleStrike(1); }) + Text(blanks40 + "\n") +
-             Ops([](EscCmd& c) { c.NewLine(); })},
+         Prefix(true) + Reset() + Ops([](EscCmd& c) { c.SetDoubleStrike(1); }) + Text(blanks40 + "\n")},
         {"odd length under nibble conversion", "123", 1, ""},
         {"nibble pairs", "4142", 1, Prefix(true) + Reset() + Text("AB") + Ops([](EscCmd& c) { c.NewLine(); })},
     };
@@ -198,7 +196,38 @@ TEST_F(PrintOutput, ATransactionSendsEverythingInOneBufferWhenItEnds) {
     // Ended: the next line goes out at once.
     ASSERT_EQ(vprinter::Control("clear"), "OK");
     EXPECT_EQ(PrintNormal("third\n"), 0);
-    EXPECT_EQ(Printed(), Prefix(true) + Reset() + Text("third\n") + Ops([](EscCmd& c) { c.NewLine(); }));
+    EXPECT_EQ(Printed(), Prefix(true) + Reset() + Text("third\n"));
+}
+
+// An application writes each line with its own LF, as UPOS asks; a text
+// without one is finished with CR LF, as this driver's callers expect.
+TEST_F(PrintOutput, LinesEndOnceWhateverTheDataEndsWith) {
+    struct Case {
+        const char* what;
+        std::string data;
+        std::string printed;  // after the prefix and the reset
+    } cases[] = {
+        {"a line with its LF", ESC + "|cA" + ESC + "|bCSTORE 42\n",
+         Ops([](EscCmd& c) {
+             c.SetJustification(1);
+             c.SetDoubleStrike(1);
+         }) + Text("STORE 42\n")},
+        {"a line with CR LF", "Bread 1.20\r\n", Text("Bread 1.20\r\n")},
+        {"an LF and then a sequence", "Total\n" + ESC + "|1C", Text("Total\n") + Ops([](EscCmd& c) { c.SetCharacterSize(0); })},
+        {"a text without a line end", "Item one", Text("Item one") + Ops([](EscCmd& c) { c.NewLine(); })},
+        {"two lines, the second open", "a\nb", Text("a\nb") + Ops([](EscCmd& c) { c.NewLine(); })},
+        {"a feed alone", ESC + "|2lF", Ops([](EscCmd& c) { c.FeedLines(2); })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(vprinter::Control("clear"), "OK");
+        EXPECT_EQ(PrintNormal(c.data), 0);
+        EXPECT_EQ(Printed(), Prefix(true) + Reset() + c.printed);
+    }
+    // PrintImmediate adds no line end of its own.
+    ASSERT_EQ(vprinter::Control("clear"), "OK");
+    EXPECT_EQ(app->Method(kPrintImmediate, {Arg(kReceipt), Arg(L"now")}), 0);
+    EXPECT_EQ(Printed(), Prefix(true) + Reset() + Text("now"));
 }
 
 TEST_F(PrintOutput, ABadArgumentIsIllegalAndSendsNothing) {
