@@ -54,6 +54,23 @@ void InSteps(int units, Step step) {
 
 }  // namespace
 
+bool AppendCut(Cmd& commands, int percentage, bool feedToCutter) {
+    if (percentage < 1) return false;
+    const bool partial = percentage < 100;
+    if (feedToCutter) commands.FeedToCutterAndCut(partial);
+    else if (partial) commands.PartialCut();
+    else commands.FullCut();
+    return true;
+}
+
+namespace {
+// The percentage of a cut sequence: none written means a full cut.
+int CutPercentage(std::string_view digits) { return digits.empty() ? 100 : Number(digits); }
+long CheckCut(std::string_view digits) {
+    return CutPercentageValid(CutPercentage(digits)) ? OPOS_SUCCESS : OPOS_E_ILLEGAL;
+}
+}  // namespace
+
 // One sequence's parts: the body, its letter, the character c before the
 // letter (0 when the body is the letter alone) and the text before c.
 struct OposDataParser::Body {
@@ -290,21 +307,16 @@ const OposDataParser::SequenceRow* OposDataParser::FindSequenceRow(const Body& b
              c.SetCharacterSize(0);
          },
          ok},
-        // ESC|#P: full cut at 100 percent, else partial.
+        // ESC|#P: cut # percent; ESC|P a full cut.
         {'P', "0123456789",
-         [](P&, const Body& b, Cmd& c) {
-             if (Number(b.beforeLetter) == 100) c.FullCut();
-             else c.PartialCut();
-         },
-         [](const P&, const Body& b) { return within(Number(b.beforeLetter), 100); }},
-        // ESC|#fP, ESC|#sP: feed # blank lines, then cut.
+         [](P&, const Body& b, Cmd& c) { AppendCut(c, CutPercentage(b.beforeLetter), false); },
+         [](const P&, const Body& b) { return CheckCut(b.beforeLetter); }},
+        {'P', "", [](P&, const Body&, Cmd& c) { AppendCut(c, 100, false); }, ok},
+        // ESC|#fP, ESC|#sP: the last line to the cutter, then cut # percent
+        // (# is a percentage, not a line count). No stamp: sP feeds and cuts.
         {'P', "fs",
-         [](P&, const Body& b, Cmd& c) {
-             c.FeedBlankLines(Number(b.beforeC));
-             c.FullCut();
-         },
-         [](const P&, const Body& b) { return within(Number(b.beforeC), 255); }},
-        {'P', "", nullptr, failure},
+         [](P&, const Body& b, Cmd& c) { AppendCut(c, CutPercentage(b.beforeC), true); },
+         [](const P&, const Body& b) { return CheckCut(b.beforeC); }},
         {'P', nullptr, nullptr, ok},
         // ESC|#fT: font #.
         {'T', nullptr, [](P&, const Body& b, Cmd& c) { c.SelectFont(Number(b.beforeC)); },

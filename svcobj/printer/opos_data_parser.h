@@ -22,6 +22,14 @@ struct LogoRequestFlags {
 };
 extern LogoRequestFlags g_logoRequest;
 
+// A cut of `percentage` percent, as CutPaper and ESC|#P mean it: 100 (or
+// more, the nearest the cutter has) a full cut, 1 to 99 the partial cut.
+// feedToCutter first brings the last printed line past the cutter.
+// False, with nothing appended, for a percentage below 1.
+bool AppendCut(Cmd& commands, int percentage, bool feedToCutter);
+// True when the percentage is one the cutter serves exactly or UPOS names (1 to 100).
+constexpr bool CutPercentageValid(long percentage) { return percentage >= 1 && percentage <= 100; }
+
 class OposDataParser {
 public:
     // Longest body (without its letter) the parser carries out; longer ones

@@ -234,8 +234,15 @@ HRESULT ZevereCOposPrinter::ValidateData(long Station, BSTR Data, long* pRC) {
 HRESULT ZevereCOposPrinter::CutPaper(long Percentage, long* pRC) {
     return Call("CutPaper", pRC, [&]() -> long {
         if (pRC == nullptr) throw OposError("CutPaper:pRC NULL");
-        // The cutter knows two cuts; anything but a half cut is a full one.
-        const int rc = Percentage == 50 ? m_pCmd->PartialCut() : m_pCmd->FullCut();
+        // 100 is a full cut, 1 to 99 the cutter's partial cut; nothing else is a cut.
+        if (!CutPercentageValid(Percentage)) {
+            kLog.Warn("Warning: CutPaper: percentage " + NumToString(Percentage) + " is not 1 to 100");
+            return OPOS_E_ILLEGAL;
+        }
+        const int rc = AppendWhole(*m_pCmd, [&](Cmd& cut) {
+            AppendCut(cut, static_cast<int>(Percentage), false);
+            return OPOS_SUCCESS;
+        });
         if (rc != 0) return NoRoom("CutPaper");
         if (!Deferred()) {
             if (const long sent = SendPending("CutPaper")) return sent;

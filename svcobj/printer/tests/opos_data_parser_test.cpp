@@ -43,12 +43,6 @@ TEST_P(Parse, TurnsTextAndSequencesIntoCommands) {
     EXPECT_EQ(Hex(cmd), Bytes(c.bytes));
 }
 
-std::string Rep(const std::string& unit, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += (i ? " " : "") + unit;
-    return s;
-}
-
 const ParseCase kParses[] = {
     {"PlainTextWithControlBytes", "ab\r\n", PTR_MM_DOTS, "61 62 0D 0A", 4},
     {"EmptyData", "", PTR_MM_DOTS, "", 0},
@@ -82,10 +76,14 @@ const ParseCase kParses[] = {
     {"FeedZeroUnits", "\x1b|0uF", PTR_MM_DOTS, "", 0},
     {"ReverseFeedIgnored", "\x1b|rF", PTR_MM_DOTS, "", 0},
     {"FullCutAt100", "\x1b|100P", PTR_MM_DOTS, "1B 69", 0},
-    {"PartialCutOtherwise", "\x1b|50P", PTR_MM_DOTS, "1B 6D", 0},
-    {"FeedAndCut", "\x1b|fP", PTR_MM_DOTS, Rep("0D 0A", 5) + " 1B 69", 0},
-    {"FeedThreeAndCut", "\x1b|3sP", PTR_MM_DOTS, "0A 0A 0A 1B 69", 0},
-    {"BarePIgnored", "\x1b|P", PTR_MM_DOTS, "", 0},
+    {"PartialCutBelow100", "\x1b|50P", PTR_MM_DOTS, "1B 6D", 0},
+    {"PartialCutAt90", "\x1b|90P", PTR_MM_DOTS, "1B 6D", 0},
+    {"BarePIsAFullCut", "\x1b|P", PTR_MM_DOTS, "1B 69", 0},
+    {"ZeroPercentCutsNothing", "\x1b|0P", PTR_MM_DOTS, "", 0},
+    {"FeedToCutterAndCut", "\x1b|fP", PTR_MM_DOTS, "1D 56 41 00", 0},
+    {"HundredIsAPercentageNotLines", "\x1b|100fP", PTR_MM_DOTS, "1D 56 41 00", 0},
+    {"FeedToCutterAndPartialCut", "\x1b|75fP", PTR_MM_DOTS, "1D 56 42 00", 0},
+    {"StampCutWithoutStamp", "\x1b|sP", PTR_MM_DOTS, "1D 56 41 00", 0},
     {"Font", "\x1b|2fT", PTR_MM_DOTS, "1B 4D 02", 0},
     {"Normal", "\x1b|N", PTR_MM_DOTS, "1B 4A 00 1D 21 00", 0},
     {"UnsupportedLettersConsumed", "a\x1b|3Db\x1b|2E\x1b|R\x1b|S\x1b|U\x1b|V", PTR_MM_DOTS, "61 62", 2},
@@ -137,11 +135,14 @@ const CheckCase kChecks[] = {
     {"LineFeedBeyondAnyRoll", "\x1b|65536lF", OPOS_E_ILLEGAL},
     {"UnitFeedBeyondAnyRoll", "\x1b|2147483647uF", OPOS_E_ILLEGAL},
     {"ReverseFeed", "\x1b|rF", OPOS_E_FAILURE},
-    {"BareP", "\x1b|P", OPOS_E_FAILURE},
+    {"BareP", "\x1b|P", OPOS_SUCCESS},
     {"Cut100", "\x1b|100P", OPOS_SUCCESS},
     {"Cut101", "\x1b|101P", OPOS_E_ILLEGAL},
-    {"FeedCut255", "\x1b|255fP", OPOS_SUCCESS},
-    {"FeedCut256", "\x1b|256sP", OPOS_E_ILLEGAL},
+    {"Cut0", "\x1b|0P", OPOS_E_ILLEGAL},
+    {"FeedCut", "\x1b|fP", OPOS_SUCCESS},
+    {"FeedCut100", "\x1b|100fP", OPOS_SUCCESS},
+    {"FeedCut101", "\x1b|101fP", OPOS_E_ILLEGAL},
+    {"StampCut256", "\x1b|256sP", OPOS_E_ILLEGAL},
     {"FontOne", "\x1b|1fT", OPOS_SUCCESS},
     {"FontTwo", "\x1b|2fT", OPOS_E_ILLEGAL},
     {"MissingBitmap", "\x1b|7B", OPOS_E_ILLEGAL},

@@ -291,15 +291,22 @@ TEST_F(PrintOutput, CutterAndFeed) {
         long percentage;
         std::string bytes;
     } cuts[] = {{50, Ops([](EscCmd& c) { c.PartialCut(); })},
-                {75, Ops([](EscCmd& c) { c.FullCut(); })},
-                {100, Ops([](EscCmd& c) { c.FullCut(); })},
-                {0, Ops([](EscCmd& c) { c.FullCut(); })}};
+                {70, Ops([](EscCmd& c) { c.PartialCut(); })},
+                {90, Ops([](EscCmd& c) { c.PartialCut(); })},
+                {1, Ops([](EscCmd& c) { c.PartialCut(); })},
+                {100, Ops([](EscCmd& c) { c.FullCut(); })}};
     for (const Case& c : cuts) {
         SCOPED_TRACE(c.percentage);
         ASSERT_EQ(vprinter::Control("clear"), "OK");
         EXPECT_EQ(app->Method(kCutPaper, {Arg(c.percentage)}), 0);
         EXPECT_EQ(Printed(), c.bytes);
         EXPECT_EQ(app->Get(dispid::ResultCodeExtended), 201);
+    }
+    for (long percentage : {0L, -1L, 101L}) {
+        SCOPED_TRACE(percentage);
+        ASSERT_EQ(vprinter::Control("clear"), "OK");
+        EXPECT_EQ(app->Method(kCutPaper, {Arg(percentage)}), 106);
+        EXPECT_EQ(Printed(), "") << "no cut";
     }
     ASSERT_EQ(vprinter::Control("clear"), "OK");
     EXPECT_EQ(app->Method(kMarkFeed, {Arg(2)}), 0);
@@ -318,6 +325,30 @@ TEST_F(PrintOutput, CutterAndFeed) {
                   c.SetEmphasized(0);
                   c.SetUnderline(0);
               }));
+}
+
+// The end of a receipt as UPOS applications write it: the number of
+// ESC|#fP is the cut's percentage, and the paper goes only as far as the
+// cutter, not a hundred lines.
+TEST_F(PrintOutput, FeedAndCutSequencesBringTheLastLineToTheCutter) {
+    struct Case {
+        const char* sequence;
+        std::string bytes;
+    } cases[] = {
+        {"|100fP", Ops([](EscCmd& c) { c.FeedToCutterAndCut(false); })},
+        {"|fP", Ops([](EscCmd& c) { c.FeedToCutterAndCut(false); })},
+        {"|90fP", Ops([](EscCmd& c) { c.FeedToCutterAndCut(true); })},
+        {"|sP", Ops([](EscCmd& c) { c.FeedToCutterAndCut(false); })},
+        {"|P", Ops([](EscCmd& c) { c.FullCut(); })},
+        {"|90P", Ops([](EscCmd& c) { c.PartialCut(); })},
+        {"|3lF", Ops([](EscCmd& c) { c.FeedLines(3); })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sequence);
+        ASSERT_EQ(vprinter::Control("clear"), "OK");
+        EXPECT_EQ(PrintNormal("Total 9.99\n" + ESC + c.sequence), 0);
+        EXPECT_EQ(Printed(), Prefix(true) + Reset() + Text("Total 9.99\n") + c.bytes);
+    }
 }
 
 TEST_F(PrintOutput, AnotherApplicationsObjectIsRefusedUntilClaimedAndEnabled) {
@@ -414,7 +445,8 @@ TEST_F(PrintOutput, ValidateDataChecksEverySequenceAndPrintsNothing) {
         {ESC + "|cA" + ESC + "|1C" + ESC + "|bC" + ESC + "|2uC" + ESC + "|100P" + ESC + "|3lF", 0},
         {ESC + "|tL", 111},
         {ESC + "|3R", 111},
-        {ESC + "|P", 111},
+        {ESC + "|P" + ESC + "|fP" + ESC + "|90P", 0},
+        {ESC + "|0P", 106},
         {"a" + ESC + "x", 111},
         {ESC + "|9hC", 106},
         {ESC + "|3uC", 106},
