@@ -206,8 +206,8 @@ HRESULT ZevereCOposPrinter::TransactionPrint(long Station, long Control, long* p
             }
             m_outputMode &= ~kOutputTransaction;
             m_parser.Setup(m_parser.MapMode());
-            m_pCmd->SetEmphasized(static_cast<int>(CapRecBold));
-            m_pCmd->SetUnderline(static_cast<int>(CapRecUnderline));
+            m_pCmd->SetEmphasized(static_cast<int>(m_restoreBold));
+            m_pCmd->SetUnderline(static_cast<int>(m_restoreUnderline));
             if (const long rc = SendPending("TransactionPrint")) return rc;
             ResultCodeExtended = kPrintedExtended;
             return OPOS_SUCCESS;

@@ -156,9 +156,11 @@ const NumberProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindNumberProperty
         {PIDXPtr_CapCoverSensor, "CapCoverSensor", R::None, nullptr, nullptr, [](P&) -> long { return 1; }, nullptr},
         {PIDXPtr_CapRecBarCode, "CapRecBarCode", R::None, nullptr, nullptr, [](P&) -> long { return 1; }, nullptr},
         {PIDXPtr_CapRecBitmap, "CapRecBitmap", R::None, nullptr, nullptr, [](P&) -> long { return 1; }, nullptr},
-        {PIDXPtr_CapRecBold, "CapRecBold", R::None, nullptr, nullptr, [](P& p) -> long { return p.CapRecBold; },
+        // Bold and underline are served (ESC|bC, ESC|uC). What an application
+        // writes here is kept apart: it is the state TransactionPrint restores.
+        {PIDXPtr_CapRecBold, "CapRecBold", R::None, nullptr, nullptr, [](P&) -> long { return 1; },
          [](P& p, long n) -> long {
-             p.CapRecBold = n;
+             p.m_restoreBold = n;
              g_fileLog.Log(LOG_WARNINGS, "ZVCOposPrinter", "PIDXPtr_CapRecBold.");
              return OPOS_SUCCESS;
          }},
@@ -176,13 +178,23 @@ const NumberProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindNumberProperty
         {PIDXPtr_CapRecRight90, "CapRecRight90", R::None, nullptr, nullptr, [](P&) -> long { return 1; }, nullptr},
         {PIDXPtr_CapRecRotate180, "CapRecRotate180", R::None, nullptr, nullptr, [](P&) -> long { return 1; },
          nullptr},
-        {PIDXPtr_CapRecUnderline, "CapRecUnderline", R::None, nullptr, nullptr,
-         [](P& p) -> long { return p.CapRecUnderline; },
+        {PIDXPtr_CapRecUnderline, "CapRecUnderline", R::None, nullptr, nullptr, [](P&) -> long { return 1; },
          [](P& p, long n) -> long {
-             p.CapRecUnderline = n;
+             p.m_restoreUnderline = n;
              g_fileLog.Log(LOG_WARNINGS, "ZVCOposPrinter", "PIDXPtr_CapRecUnderline.");
              return OPOS_SUCCESS;
          }},
+        // What the printer does not have reads false, so that applications
+        // never send a sequence that would be dropped. MarkFeed feeds to the cutter.
+        {PIDXPtr_CapRec2Color, "CapRec2Color", R::None, nullptr, nullptr, [](P&) -> long { return 0; }, nullptr},
+        {PIDXPtr_CapRecItalic, "CapRecItalic", R::None, nullptr, nullptr, [](P&) -> long { return 0; }, nullptr},
+        {PIDXPtr_CapRecStamp, "CapRecStamp", R::None, nullptr, nullptr, [](P&) -> long { return 0; }, nullptr},
+        {PIDXPtr_CapRecCartridgeSensor, "CapRecCartridgeSensor", R::None, nullptr, nullptr,
+         [](P&) -> long { return 0; }, nullptr},
+        {PIDXPtr_CapRecMarkFeed, "CapRecMarkFeed", R::None, nullptr, nullptr,
+         [](P&) -> long { return PTR_MF_TO_CUTTER; }, nullptr},
+        {PIDXPtr_CapRecRuledLine, "CapRecRuledLine", R::None, nullptr, nullptr, [](P&) -> long { return 0; },
+         nullptr},
         {PIDXPtr_CapCharacterSet, "CapCharacterSet", R::None, nullptr, nullptr, [](P&) -> long { return PTR_CCS_KANJI; },
          nullptr},
         {PIDXPtr_CapTransaction, "CapTransaction", R::None, nullptr, nullptr, [](P&) -> long { return 1; }, nullptr},
@@ -547,8 +559,8 @@ void ZevereCOposPrinter::SetPropertyDefaults() {
     PageModePrintDirection = 0;
     PageModeStation = 0;
     PageModeVerticalPosition = 0;
-    CapRecBold = 0;
-    CapRecUnderline = 0;
+    m_restoreBold = 0;
+    m_restoreUnderline = 0;
     PowerNotify = 0;
     ForgetPowerState();
     m_checkHealthText.clear();

@@ -195,8 +195,10 @@ private:
     long PageModePrintDirection = 0;
     long PageModeStation = 0;
     long PageModeVerticalPosition = 0;
-    long CapRecBold = 0;
-    long CapRecUnderline = 0;
+    // Written through the CapRecBold and CapRecUnderline indexes: the emphasis
+    // and underline that TransactionPrint restores at the end of a transaction.
+    long m_restoreBold = 0;
+    long m_restoreUnderline = 0;
     long PowerNotify = 0;
     int m_paperType = 0;
 };

@@ -585,8 +585,8 @@ TEST_F(Graphics, ClearPrintAreaDropsThePageAndStaysInPageMode) {
 }
 
 TEST_F(Graphics, NoRuledLinesAndNoLogos) {
-    EXPECT_EQ(app->Method(kDrawRuledLine, {2, L"0,576", 1, 1, 1, 1}), 104);
-    EXPECT_EQ(app->Get(dispid::ResultCode), 104);
+    EXPECT_EQ(app->Method(kDrawRuledLine, {2, L"0,576", 1, 1, 1, 1}), 106);
+    EXPECT_EQ(app->Get(dispid::ResultCode), 106);
     EXPECT_EQ(app->Method(kDrawRuledLine, {1, L"0,576", 1, 1, 1, 1}), 106);
     EXPECT_EQ(app->Method(kSetLogo, {1, L"\x1b|1B"}), 106);
     comtest::WaitForLog("Error: SetLogo: SetLogo location error");

@@ -327,6 +327,15 @@ TEST_F(PrintOutput, CutterAndFeed) {
               }));
 }
 
+// An application prints its totals bold only when the printer says it can.
+TEST_F(PrintOutput, BoldTotalsAfterReadingCapRecBold) {
+    constexpr DISPID kCapRecBold = 69, kCapRecUnderline = 82;
+    ASSERT_NE(app->Get(kCapRecBold), 0);
+    ASSERT_NE(app->Get(kCapRecUnderline), 0);
+    EXPECT_EQ(PrintNormal(ESC + "|bCTOTAL       9.99\n"), 0);
+    EXPECT_EQ(Printed(), Prefix(true) + Reset() + Ops([](EscCmd& c) { c.SetDoubleStrike(1); }) + Text("TOTAL       9.99\n"));
+}
+
 // The end of a receipt as UPOS applications write it: the number of
 // ESC|#fP is the cut's percentage, and the paper goes only as far as the
 // cutter, not a hundred lines.

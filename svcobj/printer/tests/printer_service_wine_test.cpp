@@ -462,6 +462,15 @@ TEST_F(ServiceObject, ReadsBeforeTheClaimAndTheResultCodeThatFollows) {
         {8020, 576, 0},  // RecLineWidth
         {8038, 0x10000000, 0},
         {8548, 11, 0},
+        // Capabilities say what the object serves: bold, underline, the
+        // feed to the cutter; no italic, stamp, second colour or ruled lines.
+        {8518, 1, 0},    // CapRecBold
+        {8531, 1, 0},    // CapRecUnderline
+        {8523, 0, 0},    // CapRecItalic
+        {8530, 0, 0},    // CapRecStamp
+        {8515, 0, 0},    // CapRec2Color
+        {8562, 0, 0},    // CapRecRuledLine
+        {8554, 2, 0},    // CapRecMarkFeed: PTR_MF_TO_CUTTER
         {8015, 0, 106},  // RecLetterQuality: not offered
         {504, 0, 106},   // CapCompareFirmwareVersion
     };
@@ -481,6 +490,12 @@ TEST_F(ServiceObject, WritesAndTheirEffects) {
     EXPECT_EQ(Number(8049), 2);
     EXPECT_EQ(Number(8048), 1) << "the direction follows the station";
     EXPECT_EQ(SetNumber(3, 1), 103) << "enable before the claim";
+    // A write to CapRecBold or CapRecUnderline sets what a transaction
+    // restores; the capability still reads true.
+    EXPECT_EQ(SetNumber(8518, 0), 0);
+    EXPECT_EQ(Number(8518), 1);
+    EXPECT_EQ(SetNumber(8531, 0), 0);
+    EXPECT_EQ(Number(8531), 1);
 
     VARIANT timeout = PrinterApp::Long(0);
     ASSERT_EQ(Invoke(L"ClaimDevice", &timeout, 1), 0);
