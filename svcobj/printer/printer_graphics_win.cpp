@@ -196,7 +196,7 @@ HRESULT ZevereCOposPrinter::RotatePrint(long Station, long Rotation, long* pRC) 
         if (!Enabled()) return OPOS_E_DISABLED;
         bool sendNow = false;
         long rc = RotatePrintCommands(*m_pCmd, m_outputMode, m_rotation, Station, Rotation,
-                                      static_cast<int>(CharacterSet), sendNow);
+                                      m_codeTable, sendNow);
         if (rc != OPOS_SUCCESS) {
             Fail("RotatePrint", "the sideways block could not be framed");
             return rc;
@@ -226,7 +226,7 @@ HRESULT ZevereCOposPrinter::PageModePrint(long Control, long* pRC) {
         settings.printDirection = PageModePrintDirection;
         settings.horizontalPosition = PageModeHorizontalPosition;
         settings.verticalPosition = PageModeVerticalPosition;
-        settings.characterSet = static_cast<int>(CharacterSet);
+        settings.characterSet = m_codeTable;
         settings.mapMode = static_cast<int>(MapMode);
         EscCmd separate;
         PageModeOutput output = PageModeOutput::Nothing;

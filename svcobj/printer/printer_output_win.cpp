@@ -60,13 +60,13 @@ bool IsEmptyDataLine(BSTR data) {
 // The print path every print method shares: compose, check, send.
 
 void ZevereCOposPrinter::AppendPrintPrefix(Cmd& commands, bool sendNow) const {
-    const int characterSet = static_cast<int>(CharacterSet);
+    const int characterSet = m_codeTable;
     if (sendNow) commands.SelectPeripheral(1);
     commands.SetJustification(0);
     commands.SetLeftMargin(0, 0);
     commands.SetUpsideDown(m_rotation.rotation == PTR_RP_ROTATE180 ? 1 : 0);
     commands.SelectCharacterMode(characterSet);
-    commands.SelectCodeTable(characterSet & 0xFF);
+    commands.SelectCodeTable(characterSet);
     commands.SetCharacterSize(0);
     commands.SetLineSpacing(30);
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "svcobj/foundation/service_registry_win.h"
 #include "svcobj/escpos/binary_conversion.h"
 #include "svcobj/escpos/cmd.h"
+#include "svcobj/printer/character_sets.h"
 #include "svcobj/printer/config_packet.h"
 #include "svcobj/foundation/opos_ptr.h"
 #include "svcobj/printer/stored_bitmaps.h"
@@ -32,6 +34,12 @@ const LogSource kLog(kSource);
 
 using zvcom::AnsiFromBstr;
 using zvcom::BstrFromAnsi;
+
+// Whether this system converts text to the code page (858 through 850).
+bool Convertible(int codePage) {
+    if (IsValidCodePage(static_cast<UINT>(codePage))) return true;
+    return codePage == kCodePage858 && IsValidCodePage(kCodePage850);
+}
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -225,9 +233,22 @@ long ZevereCOposPrinter::RecLineWidthInMapMode() const {
     }
 }
 
-long ZevereCOposPrinter::SendCharacterSet(long characterSet) {
+bool ZevereCOposPrinter::ChooseCharacterSet(long characterSet) {
+    const std::optional<CharacterSetChoice> choice = ResolveCharacterSet(characterSet, static_cast<int>(GetACP()));
+    if (!choice) return false;
     CharacterSet = characterSet;
-    const std::vector<std::uint8_t> packet = BuildCharacterSetPacket(IOTypeIdx, characterSet);
+    m_codeTable = choice->table;
+    // A code page this system cannot convert to leaves the ANSI conversion.
+    m_codePage = choice->codePage != 0 && Convertible(choice->codePage) ? choice->codePage : 0;
+    return true;
+}
+
+long ZevereCOposPrinter::SendCharacterSet(long characterSet) {
+    if (!ChooseCharacterSet(characterSet)) {
+        kLog.Warn("Warning: CharacterSet " + NumToString(characterSet) + " selects none of the printer's code tables");
+        return OPOS_E_ILLEGAL;
+    }
+    const std::vector<std::uint8_t> packet = BuildCharacterSetPacket(IOTypeIdx, m_codeTable);
     dumpCmd(packet.data(), packet.size());
     // The printer acknowledges the frame with one byte; neither it nor the
     // result is looked at. Asking for more would wait out the transport's
@@ -509,7 +530,13 @@ HRESULT ZevereCOposPrinter::OpenService(BSTR DeviceClass, BSTR DeviceName, IDisp
             m_deviceName = "Zevere " + m_model + " Printer";
             m_deviceDescription = "Zevere " + m_model + " POS Printer";
             SetPropertyDefaults();
-            CharacterSet = codePage;
+            if (!ChooseCharacterSet(codePage)) {
+                // Kept as configured: the printer gets the low byte, as before.
+                kLog.Warn("Warning: CodePage " + NumToString(codePage) + " selects none of the printer's code tables");
+                CharacterSet = codePage;
+                m_codeTable = codePage & 0xFF;
+                m_codePage = 0;
+            }
             m_paperType = paperType;
             CreateClaimMutex(kMutexName);
             m_eventSink.BindSink(pDispatch);
@@ -669,7 +696,19 @@ HRESULT ZevereCOposPrinter::UpdateFirmware(BSTR, long* pRC) {
 long ZevereCOposPrinter::ClaimedNumber() const { return HasFlag(DEVFLAG_CLAIMED) ? 1 : 0; }
 
 std::string ZevereCOposPrinter::InputText(BSTR text) const {
-    return DecodeBinaryConversion(AnsiFromBstr(text), BinaryConversionMode());
+    std::string converted;
+    if (m_codePage == 0) {
+        converted = AnsiFromBstr(text);
+    } else if (m_codePage == kCodePage858 && !IsValidCodePage(kCodePage858)) {
+        std::u16string wide(reinterpret_cast<const char16_t*>(text != nullptr ? text : L""),
+                            text != nullptr ? SysStringLen(text) : 0);
+        PrepareTextFor858Through850(wide);
+        converted = zvcom::TextFromWide(reinterpret_cast<const wchar_t*>(wide.data()), static_cast<int>(wide.size()),
+                                        kCodePage850);
+    } else {
+        converted = zvcom::TextFromBstr(text, static_cast<unsigned>(m_codePage));
+    }
+    return DecodeBinaryConversion(converted, BinaryConversionMode());
 }
 
 HRESULT ZevereCOposPrinter::GetPropertyNumber(long PropIndex, long* pNumber) {
@@ -737,7 +776,11 @@ const StringProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindStringProperty
     using P = ZevereCOposPrinter;
     static constexpr auto fixed = [](const char* text) { return std::string(text); };
     static const StringProperty<ZevereCOposPrinter> kTable[] = {
-        {PIDXPtr_CharacterSetList, [](const P&) { return fixed("255,437,850,852,860,863,865,866,936,998,999,1252"); },
+        {PIDXPtr_CharacterSetList,
+         [](const P&) {
+             return CharacterSetListText(static_cast<int>(GetACP()),
+                                         [](int codePage) { return Convertible(codePage); });
+         },
          nullptr},
         {PIDXPtr_JrnLineCharsList, [](const P&) { return fixed(kLineCharsList); }, nullptr},
         {PIDXPtr_RecLineCharsList, [](const P&) { return fixed("48,64"); }, nullptr},

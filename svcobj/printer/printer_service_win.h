@@ -91,7 +91,9 @@ public:
     bool QueryPrinterStatus();
     void ProcessCommData(std::string& bytes) override;
     void ProcessEvent(const OposEvent& event) override;
-    // Text of a method argument: ANSI code page, then BinaryConversion.
+    // Text of a method argument: the code page of the printer table in use
+    // (the system ANSI one for a table without a known code page), then
+    // BinaryConversion.
     std::string InputText(BSTR text) const;
 
     HWND WindowHandle() const { return m_window.Handle(); }
@@ -157,6 +159,9 @@ private:
     void SetPropertyDefaults();
     long RecLineWidthInMapMode() const;
     long SendCharacterSet(long characterSet);
+    // Chooses the printer table and the text's code page for a CharacterSet
+    // value; false (nothing changed) when the value selects no table.
+    bool ChooseCharacterSet(long characterSet);
 
     CHiddenWindow m_window;
     std::mutex m_enableLock;
@@ -174,6 +179,10 @@ private:
     std::string m_pageModePrintArea;
     long OutputID = 0;
     long CharacterSet = 0;
+    // The printer table CharacterSet selected (ESC t, the settings frame) and
+    // the code page the print text is converted to (0: the system ANSI one).
+    int m_codeTable = 0;
+    int m_codePage = 0;
     long CoverOpen = 0;
     long FlagWhenIdle = 0;
     long MapMode = 1;

@@ -85,6 +85,7 @@ const Member kPrinterMembers[] = {
     P(75, 8524, 'B'), P(76, 8525, 'B'), P(77, 8526, 'B'), P(78, 8527, 'B'),  // CapRecLeft90 .. CapRecPresent
     P(79, 8528, 'B'), P(80, 8529, 'B'), P(81, 8530, 'B'), P(82, 8531, 'B'),  // CapRecRight90 .. CapRecUnderline
     P(100, 8002, 'L', true),  // CharacterSet
+    P(101, 1008001, 'S'),     // CharacterSetList
     P(102, 8003, 'B'),        // CoverOpen
     P(116, 8013, 'L', true),  // MapMode
     P(118, 8014, 'B'),        // RecEmpty

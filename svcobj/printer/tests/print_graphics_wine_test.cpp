@@ -148,7 +148,7 @@ std::wstring Nibbles(const std::string& bytes) {
 // left, no text, 10 dots high, module 3.
 const char kCode39AB[] = "1B 61 00 1D 48 00 1D 68 0A 1D 77 03 1D 6B 45 02 41 42 0A";
 // The page frame of an empty PageModePrintArea and position 0, 0 (code page 437).
-const char kDefaultPage[] = "1B 4C 1B 57 00 00 00 00 00 02 24 06 1B 54 00 1C 2E 1B 74 B5 1B 24 00 00 1D 24 00 00";
+const char kDefaultPage[] = "1B 4C 1B 57 00 00 00 00 00 02 24 06 1B 54 00 1C 2E 1B 74 00 1B 24 00 00 1D 24 00 00";
 
 void WriteDevices() {
     comtest::WriteValue(HKEY_LOCAL_MACHINE, kShared, L"LogVerbosity", L"5");
@@ -316,7 +316,7 @@ TEST_F(Graphics, WithTheCoverOpenOrThePaperOutNothingIsSentAndTheCommandsWait) {
     EXPECT_EQ(Printed(), "");
     ASSERT_EQ(vprinter::Control("status cover=0"), "OK");
     EXPECT_EQ(BarCode(L"XY", 108), 0);
-    EXPECT_EQ(Printed(), H("1B 4C 1B 57 00 00 00 00 00 02 F8 01 1B 54 03 1C 2E 1B 74 B5 1B 4A 15 " +
+    EXPECT_EQ(Printed(), H("1B 4C 1B 57 00 00 00 00 00 02 F8 01 1B 54 03 1C 2E 1B 74 00 1B 4A 15 " +
                            std::string(kCode39AB) + " 0C " + xy));
 }
 
@@ -505,7 +505,7 @@ TEST_F(Graphics, ASidewaysBlockIsFramedWhenTheRotationChanges) {
     // The barcode flag with right 90: the left block is printed now.
     EXPECT_EQ(app->Method(kRotatePrint, {2, 4353}), 0);
     const std::string frame = "1B 4C 1B 57 00 00 00 00 00 02 F8 01 1B 54 ";
-    EXPECT_EQ(Printed(), H(frame + "01 1C 2E 1B 74 B5 1B 4A 15 " + kCode39AB + " 0C"));
+    EXPECT_EQ(Printed(), H(frame + "01 1C 2E 1B 74 00 1B 4A 15 " + kCode39AB + " 0C"));
     comtest::WaitForLog(">>> RotatePrint: PTR_RP_BARCODE&Rotation");
     EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter", ">>> RotatePrint: PTR_RP_BARCODE&Rotation"}));
 
@@ -515,7 +515,7 @@ TEST_F(Graphics, ASidewaysBlockIsFramedWhenTheRotationChanges) {
     EXPECT_EQ(app->Method(kRotatePrint, {2, 4353}), 0);
     EXPECT_EQ(Printed(), "") << "the same rotation again flushes nothing";
     EXPECT_EQ(app->Method(kRotatePrint, {2, 1}), 0);
-    EXPECT_EQ(Printed(), H(frame + "03 1C 2E 1B 74 B5 1B 4A 15 " + bitmap + " " + kCode39AB + " 0C"));
+    EXPECT_EQ(Printed(), H(frame + "03 1C 2E 1B 74 00 1B 4A 15 " + bitmap + " " + kCode39AB + " 0C"));
     ASSERT_EQ(vprinter::Control("clear"), "OK");
     EXPECT_EQ(Code39AB(), 0);
     EXPECT_EQ(Printed(), H(kCode39AB)) << "printed at once after the rotation ended";
@@ -538,7 +538,7 @@ TEST_F(Graphics, APageIsFramedWithThePrintAreaAndPosition) {
     EXPECT_EQ(app->Method(kPageModePrint, {1}), 0);
     EXPECT_EQ(Code39AB(), 0);
     EXPECT_EQ(app->Method(kPageModePrint, {3}), 0);
-    EXPECT_EQ(Printed(), H(std::string("1B 4C 1B 57 0A 00 14 00 2C 01 90 01 1B 54 01 1C 2E 1B 74 B5 1B 24 08 00 "
+    EXPECT_EQ(Printed(), H(std::string("1B 4C 1B 57 0A 00 14 00 2C 01 90 01 1B 54 01 1C 2E 1B 74 00 1B 24 08 00 "
                                        "1D 24 2C 01 ") +
                            kCode39AB + " 0C"));
 }

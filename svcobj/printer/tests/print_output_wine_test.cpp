@@ -18,6 +18,7 @@
 
 #include "svcobj/com/tests/com_test_support.h"
 #include "svcobj/escpos/cmd.h"
+#include "svcobj/printer/config_packet.h"
 #include "tests/support/standin_printer.h"
 #include "tests/support/vprinter_control.h"
 
@@ -29,7 +30,8 @@ const wchar_t kPrinter[] = L"ZVPrintOutputNet";
 // Nothing listens on this address (it belongs to these tests).
 const wchar_t kUnreachablePrinter[] = L"ZVPrintOutputGone";
 const wchar_t kUnreachableAddress[] = L"127.0.0.71";
-constexpr long kCharacterSet = 437;
+// The printer's PC437 table, by its own number, as cfgtool configures it.
+constexpr long kCharacterSet = 0;
 
 constexpr DISPID kPrintNormal = 168, kPrintImmediate = 167, kTransactionPrint = 173, kValidateData = 174,
                  kCutPaper = 162, kMarkFeed = 176;
@@ -53,7 +55,7 @@ std::string Prefix(bool sendNow) {
         c.SetLeftMargin(0, 0);
         c.SetUpsideDown(0);
         c.SelectCharacterMode(kCharacterSet);
-        c.SelectCodeTable(kCharacterSet & 0xFF);
+        c.SelectCodeTable(kCharacterSet);
         c.SetCharacterSize(0);
         c.SetLineSpacing(30);
     });
@@ -334,6 +336,53 @@ TEST_F(PrintOutput, BoldTotalsAfterReadingCapRecBold) {
     ASSERT_NE(app->Get(kCapRecUnderline), 0);
     EXPECT_EQ(PrintNormal(ESC + "|bCTOTAL       9.99\n"), 0);
     EXPECT_EQ(Printed(), Prefix(true) + Reset() + Ops([](EscCmd& c) { c.SetDoubleStrike(1); }) + Text("TOTAL       9.99\n"));
+}
+
+// An application's Unicode text reaches the paper in the code page of the
+// printer table in use: out of the box the configured PC437 table, after
+// CharacterSet the table that value selects. A character the table lacks
+// prints as the replacement '?', never as another character.
+TEST_F(PrintOutput, TextIsConvertedToTheCodePageOfTheTableInUse) {
+    constexpr DISPID kCharacterSetList = 101;
+    const std::wstring text = L"Caf\u00E9 cr\u00E8me \u00FC \u00F1 \u20AC\n";
+    struct Case {
+        long characterSet;  // 0: as configured
+        int table;
+        std::string bytes;
+    } cases[] = {
+        {0, 0, "Caf\x82 cr\x8Ame \x81 \xA4 ?\n"},
+        {437, 0, "Caf\x82 cr\x8Ame \x81 \xA4 ?\n"},
+        {850, 2, "Caf\x82 cr\x8Ame \x81 \xA4 ?\n"},
+        {858, 19, "Caf\x82 cr\x8Ame \x81 \xA4 \xD5\n"},
+        {1252, 16, "Caf\xE9 cr\xE8me \xFC \xF1 \x80\n"},
+        {998, 0, "Caf? cr?me ? ? ?\n"},
+    };
+    const std::string list = app->GetText(kCharacterSetList);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.characterSet);
+        if (c.characterSet != 0 && ("," + list + ",").find("," + std::to_string(c.characterSet) + ",") == std::string::npos) {
+            ADD_FAILURE() << "not in CharacterSetList " << list;
+            continue;
+        }
+        ASSERT_EQ(vprinter::Control("clear"), "OK");
+        if (c.characterSet != 0) {
+            EXPECT_EQ(app->Put(dispid::CharacterSet, c.characterSet), 0);
+            EXPECT_EQ(app->Get(dispid::CharacterSet), c.characterSet);
+            // The settings frame carries the printer's table number.
+            Pump(300);
+            EXPECT_NE(vprinter::Bytes().find(Hex(BuildCharacterSetPacket(0, c.table))), std::string::npos);
+            ASSERT_EQ(vprinter::Control("clear"), "OK");
+        }
+        EXPECT_EQ(app->Method(kPrintNormal, {Arg(kReceipt), Arg(text)}), 0);
+        const std::string printed = Printed();
+        const std::string table = Ops([&](EscCmd& cmd) { cmd.SelectCodeTable(c.table); });
+        EXPECT_NE(printed.find(table), std::string::npos) << printed;
+        EXPECT_NE(printed.find(Text(c.bytes)), std::string::npos) << printed;
+    }
+    // A value that selects no table is refused and changes nothing.
+    EXPECT_EQ(app->Put(dispid::CharacterSet, 500), 106);
+    EXPECT_EQ(app->Get(dispid::CharacterSet), 998);
+    EXPECT_EQ(app->Put(dispid::CharacterSet, kCharacterSet), 0);
 }
 
 // The end of a receipt as UPOS applications write it: the number of
