@@ -68,7 +68,7 @@ void ZevereCOposPrinter::AppendPrintPrefix(Cmd& commands, bool sendNow) const {
     commands.SelectCharacterMode(characterSet);
     commands.SelectCodeTable(characterSet);
     commands.SetCharacterSize(0);
-    commands.SetLineSpacing(30);
+    commands.SetLineSpacing(static_cast<int>(RecLineSpacing));
 }
 
 long ZevereCOposPrinter::ComposeJob(const char* method, OposDataParser& parser, const std::string& text, bool sendNow,

@@ -1,5 +1,6 @@
 #include "svcobj/printer/printer_service_win.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -17,6 +18,8 @@
 #include "svcobj/escpos/cmd.h"
 #include "svcobj/printer/character_sets.h"
 #include "svcobj/printer/config_packet.h"
+#include "svcobj/printer/line_metrics.h"
+#include "svcobj/printer/to_dots.h"
 #include "svcobj/foundation/opos_ptr.h"
 #include "svcobj/printer/stored_bitmaps.h"
 #include "svcobj/transport/discovery.h"
@@ -104,24 +107,39 @@ const NumberProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindNumberProperty
          "Warning RecLineChars: Cannot check the device enabled property before it has been claimed.", nullptr,
          [](P& p) -> long { return p.RecLineChars; },
          [](P& p, long n) -> long {
-             p.RecLineChars = n;
-             // Font A gives 48 characters a line, font B the longer lines.
+             // The font with the largest characters that fits n on a line;
+             // its height and spacing come with it.
+             const std::optional<LineMetrics> metrics = MetricsForLineChars(PaperWidthDots(p.m_paperType), n);
+             if (!metrics) {
+                 kLog.Warn("Warning: RecLineChars " + NumToString(n) + " is not 1 to the longest of RecLineCharsList");
+                 return OPOS_E_ILLEGAL;
+             }
+             p.ApplyLineMetrics(*metrics);
              EscCmd font;
-             font.SelectFont(n == 48 ? 0 : 1);
+             font.SelectFont(metrics->font);
              p.SendCommands(font);
              return OPOS_SUCCESS;
          }},
         {PIDXPtr_RecLineHeight, "RecLineHeight", R::Refuse103,
          "Warning RecLineHeight: Cannot check the device enabled property before it has been claimed.", nullptr,
-         [](P& p) -> long { return p.RecLineHeight; }, nullptr},
+         [](P& p) -> long { return p.DotsInMapMode(p.RecLineHeight); }, nullptr},
         {PIDXPtr_RecLineSpacing, "RecLineSpacing", R::Refuse103,
          "Warning RecLineSpacing: Cannot check the device enabled property before it has been claimed.", nullptr,
-         [](P& p) -> long { return p.RecLineSpacing; }, nullptr},
+         [](P& p) -> long { return p.DotsInMapMode(p.RecLineSpacing); },
+         [](P& p, long n) -> long {
+             if (n < 0) return OPOS_E_ILLEGAL;
+             // The closest the printer takes; every later print job sets it.
+             const long dots = std::clamp<long>(ToDots(static_cast<int>(p.MapMode), static_cast<int>(n)), 1, kMaxLineSpacingDots);
+             p.RecLineSpacing = dots;
+             p.RecLinesToPaperCut = LinesToPaperCut(static_cast<int>(dots));
+             p.RecSidewaysMaxLines = SidewaysMaxLines(PaperWidthDots(p.m_paperType), static_cast<int>(dots));
+             return OPOS_SUCCESS;
+         }},
         {PIDXPtr_RecLinesToPaperCut, "RecLinesToPaperCut", R::Refuse103,
          "Warning RecLinesToPaperCut: Cannot check the device enabled property before it has been claimed.", nullptr,
          [](P& p) -> long { return p.RecLinesToPaperCut; }, nullptr},
         {PIDXPtr_RecLineWidth, "RecLineWidth", R::None, nullptr, nullptr,
-         [](P& p) -> long { return p.RecLineWidthInMapMode(); }, nullptr},
+         [](P& p) -> long { return p.DotsInMapMode(p.RecLineWidth); }, nullptr},
         {PIDXPtr_RecNearEnd, "RecNearEnd", R::Refuse103,
          "Warning RecNearEnd: Cannot check the device enabled property before it has been claimed.", nullptr,
          [](P& p) -> long { return p.RecNearEnd; }, nullptr},
@@ -223,9 +241,19 @@ const char* ZevereCOposPrinter::NumberPropertyName(long index) {
     return "Unknown";
 }
 
-long ZevereCOposPrinter::RecLineWidthInMapMode() const {
-    if (MapMode == PTR_MM_DOTS) return RecLineWidth;
-    const double millimetres = RecLineWidth * 0.125;
+void ZevereCOposPrinter::ApplyLineMetrics(const LineMetrics& metrics) {
+    RecLineChars = metrics.lineChars;
+    RecLineWidth = metrics.lineWidth;
+    RecLineHeight = metrics.lineHeight;
+    RecLineSpacing = metrics.lineSpacing;
+    RecLinesToPaperCut = LinesToPaperCut(metrics.lineSpacing);
+    RecSidewaysMaxChars = SidewaysMaxChars();
+    RecSidewaysMaxLines = SidewaysMaxLines(PaperWidthDots(m_paperType), metrics.lineSpacing);
+}
+
+long ZevereCOposPrinter::DotsInMapMode(long dots) const {
+    if (MapMode == PTR_MM_DOTS) return dots;
+    const double millimetres = dots * 0.125;
     switch (MapMode) {
     case PTR_MM_TWIPS: return static_cast<long>(millimetres / 25.4 * 1440);
     case PTR_MM_ENGLISH: return static_cast<long>(millimetres / 25.4 * 1000);
@@ -538,6 +566,7 @@ HRESULT ZevereCOposPrinter::OpenService(BSTR DeviceClass, BSTR DeviceName, IDisp
                 m_codePage = 0;
             }
             m_paperType = paperType;
+            ApplyLineMetrics(DefaultLineMetrics(PaperWidthDots(m_paperType)));
             CreateClaimMutex(kMutexName);
             m_eventSink.BindSink(pDispatch);
         } catch (const ZVError& error) {
@@ -569,14 +598,9 @@ void ZevereCOposPrinter::SetPropertyDefaults() {
     FlagWhenIdle = 0;
     MapMode = PTR_MM_DOTS;
     RecEmpty = 0;
-    RecLineChars = 48;
-    RecLineHeight = 0;
-    RecLineSpacing = 0;
-    RecLinesToPaperCut = 5;
-    RecLineWidth = 576;
+    // OpenService applies them again for the paper it has just read.
+    ApplyLineMetrics(DefaultLineMetrics(PaperWidthDots(m_paperType)));
     RecNearEnd = 0;
-    RecSidewaysMaxChars = 0;
-    RecSidewaysMaxLines = 0;
     ErrorLevel = PTR_EL_NONE;
     RotateSpecial = PTR_RP_NORMAL;
     JrnCartridgeState = PTR_CART_UNKNOWN;
@@ -783,7 +807,8 @@ const StringProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindStringProperty
          },
          nullptr},
         {PIDXPtr_JrnLineCharsList, [](const P&) { return fixed(kLineCharsList); }, nullptr},
-        {PIDXPtr_RecLineCharsList, [](const P&) { return fixed("48,64"); }, nullptr},
+        {PIDXPtr_RecLineCharsList, [](const P& p) { return LineCharsListText(PaperWidthDots(p.m_paperType)); },
+         nullptr},
         {PIDXPtr_SlpLineCharsList, [](const P&) { return fixed(kLineCharsList); }, nullptr},
         {PIDXPtr_ErrorString, [](const P& p) { return p.m_errorString; }, nullptr},
         {PIDXPtr_RecBarCodeRotationList, [](const P&) { return fixed("0,R90,L90,180"); }, nullptr},

@@ -20,6 +20,7 @@
 #include "svcobj/foundation/opos_ptr.h"
 #include "svcobj/printer/output_mode.h"
 #include "svcobj/escpos/printer_status.h"
+#include "svcobj/printer/line_metrics.h"
 #include "svcobj/printer/rotation.h"
 
 
@@ -157,7 +158,9 @@ private:
     bool SerialPortPresent() const;
     long ClaimedNumber() const;
     void SetPropertyDefaults();
-    long RecLineWidthInMapMode() const;
+    // A length in printer dots in MapMode units (truncated).
+    long DotsInMapMode(long dots) const;
+    void ApplyLineMetrics(const LineMetrics& metrics);
     long SendCharacterSet(long characterSet);
     // Chooses the printer table and the text's code page for a CharacterSet
     // value; false (nothing changed) when the value selects no table.
@@ -189,7 +192,7 @@ private:
     long RecEmpty = 0;
     long RecLineChars = 48;
     long RecLineHeight = 0;
-    long RecLineSpacing = 0;
+    long RecLineSpacing = 30;  // printer dots, as are the other line metrics
     long RecLinesToPaperCut = 5;
     long RecLineWidth = 576;  // printer dots, 8 per millimetre
     long RecNearEnd = 0;

@@ -89,10 +89,14 @@ const Member kPrinterMembers[] = {
     P(102, 8003, 'B'),        // CoverOpen
     P(116, 8013, 'L', true),  // MapMode
     P(118, 8014, 'B'),        // RecEmpty
+    P(120, 8016, 'L', true),  // RecLineChars
+    P(121, 1008003, 'S'),     // RecLineCharsList
     P(122, 8017, 'L'),        // RecLineHeight
     P(123, 8018, 'L', true),  // RecLineSpacing
     P(124, 8019, 'L'),        // RecLinesToPaperCut
     P(125, 8020, 'L'),        // RecLineWidth
+    P(127, 8022, 'L'),        // RecSidewaysMaxChars
+    P(128, 8023, 'L'),        // RecSidewaysMaxLines
     P(145, 8552, 'L'),        // CapRecCartridgeSensor
     P(146, 8553, 'L'),        // CapRecColor
     P(147, 8554, 'L'),        // CapRecMarkFeed

@@ -8,6 +8,7 @@
 #include "svcobj/escpos/binary_conversion.h"
 #include "svcobj/printer/character_sets.h"
 #include "svcobj/printer/config_packet.h"
+#include "svcobj/printer/line_metrics.h"
 #include "svcobj/escpos/printer_status.h"
 
 namespace {
@@ -78,6 +79,35 @@ TEST(CharacterSets, TheListHoldsWhatTheSystemCanConvert) {
     EXPECT_EQ(all.find("65001"), std::string::npos) << "Unicode is listed as 997";
     EXPECT_EQ(CharacterSetListText(1252, [](int codePage) { return codePage == 437 || codePage == 20127; }), "437,998");
     EXPECT_EQ(CharacterSetListText(1200, [](int codePage) { return codePage == 1252; }), "1252") << "no 999";
+}
+
+TEST(LineMetrics, ThePaperAndTheFontGiveTheLine) {
+    EXPECT_EQ(PaperWidthDots(1), 384);
+    EXPECT_EQ(PaperWidthDots(0), 576);
+    EXPECT_EQ(LineCharsListText(576), "48,64");
+    EXPECT_EQ(LineCharsListText(384), "32,42");
+    const LineMetrics a = DefaultLineMetrics(384);
+    EXPECT_EQ(a.font, 0);
+    EXPECT_EQ(a.lineChars, 32);
+    EXPECT_EQ(a.lineWidth, 384);
+    EXPECT_EQ(a.lineHeight, 24);
+    EXPECT_EQ(a.lineSpacing, 30);
+    const struct {
+        int paper;
+        long chars;
+        int font, width;
+    } cases[] = {{576, 48, 0, 576}, {576, 42, 0, 504}, {576, 49, 1, 441}, {576, 64, 1, 576}, {384, 33, 1, 297}, {384, 1, 0, 12}};
+    for (const auto& c : cases) {
+        const auto m = MetricsForLineChars(c.paper, c.chars);
+        ASSERT_TRUE(m.has_value()) << c.chars;
+        EXPECT_EQ(m->font, c.font) << c.chars;
+        EXPECT_EQ(m->lineWidth, c.width) << c.chars;
+    }
+    for (long chars : {0L, -1L, 65L}) EXPECT_FALSE(MetricsForLineChars(576, chars).has_value()) << chars;
+    EXPECT_FALSE(MetricsForLineChars(384, 43).has_value());
+    EXPECT_EQ(LinesToPaperCut(30), 5);
+    EXPECT_EQ(LinesToPaperCut(24), 7);
+    EXPECT_EQ(LinesToPaperCut(0), 150) << "a spacing of 0 counts as one dot";
 }
 
 TEST(BinaryConversion, PropertyTextsOnTheWayOut) {
