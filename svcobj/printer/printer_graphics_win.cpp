@@ -92,8 +92,9 @@ HRESULT ZevereCOposPrinter::PrintBarCode(long Station, BSTR Data, long Symbology
         request.width = Width;
         request.alignment = Alignment;
         request.textPosition = TextPosition;
+        request.lineDots = PaperWidthDots(m_paperType);
         long rc = AppendBarCode(*m_pCmd, static_cast<int>(MapMode), request);
-        if (rc == OPOS_E_ILLEGAL) kLog.Warn("Warning: PrintBarCode: Code 128 data needs at least 2 bytes");
+        if (rc == OPOS_E_ILLEGAL) kLog.Warn("Warning: PrintBarCode: no data, or wider than the paper with the narrowest bars");
         if (rc == OPOS_E_FAILURE) Fail("PrintBarCode", "out of memory for the barcode");
         if (rc != OPOS_SUCCESS) return rc;
         if (!Deferred()) {

@@ -152,7 +152,15 @@ const NumberProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindNumberProperty
          nullptr},
         {PIDXPtr_RotateSpecial, "RotateSpecial", R::None, nullptr, nullptr,
          [](P& p) -> long { return p.RotateSpecial; },
-         [](P& p, long n) -> long { p.RotateSpecial = n; return OPOS_SUCCESS; }},
+         [](P& p, long n) -> long {
+             // PrintBarCode prints upright only; sideways barcodes go through RotatePrint.
+             if (n != PTR_RP_NORMAL) {
+                 kLog.Warn("Warning: RotateSpecial " + NumToString(n) + ": barcodes print upright only");
+                 return OPOS_E_ILLEGAL;
+             }
+             p.RotateSpecial = n;
+             return OPOS_SUCCESS;
+         }},
         {PIDXPtr_JrnCartridgeState, "JrnCartridgeState", R::None, nullptr, nullptr,
          [](P& p) -> long { return p.JrnCartridgeState; }, nullptr},
         {PIDXPtr_SlpCurrentCartridge, "SlpCurrentCartridge", R::Refuse106, kNotClaimedWarning,

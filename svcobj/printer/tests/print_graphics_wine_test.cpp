@@ -216,8 +216,10 @@ TEST_F(Graphics, EverySymbologyOfThePrinterGoesOutAtOnce) {
         {107, L"A12345B", 10, 3, "1D 68 0A 1D 77 03 1D 6B 47 07 41313233343542 0A"},
         {108, L"ABC123", 10, 3, "1D 68 0A 1D 77 03 1D 6B 45 06 414243313233 0A"},
         {109, L"ABC123", 10, 3, "1D 68 0A 1D 77 03 1D 6B 48 06 414243313233 0A"},
-        // Code set A put in front, unless the data already asks for it.
-        {110, L"12345", 10, 3, "1D 68 0A 1D 77 03 1D 6B 49 07 7B413132333435 0A"},
+        // A code set that prints the data, unless the data chooses its own.
+        {110, L"12345", 10, 3, "1D 68 0A 1D 77 03 1D 6B 49 07 7B423132333435 0A"},
+        {110, L"1234", 10, 3, "1D 68 0A 1D 77 03 1D 6B 49 04 7B430C22 0A"},
+        {110, L"Order 12b", 10, 3, "1D 68 0A 1D 77 03 1D 6B 49 0B 7B424F72646572203132 62 0A"},
         {110, L"{A123", 10, 3, "1D 68 0A 1D 77 03 1D 6B 49 05 7B41313233 0A"},
         // Module width 3, row height 10 out of range (the printer's 5).
         {201, L"PDF", 10, 3,
@@ -242,8 +244,9 @@ TEST_F(Graphics, LengthsFollowTheMapModeAndAlignmentPicksTheJustification) {
         const char* head;
     } cases[] = {
         {4, 1000, 25, -1, -11, "1B 61 00 1D 48 00 1D 68 50 1D 77 02"},  // 0.01 mm: 10 mm is 80 dots
-        {1, 300, 3, -3, -12, "1B 61 02 1D 48 01 1D 68 2C 1D 77 03"},    // the low byte of 300
-        {1, 10, 3, 100, -13, "1B 61 02 1D 48 02 1D 68 0A 1D 77 03"},    // a dot position prints right
+        {1, 300, 3, -3, -12, "1B 61 02 1D 48 01 1D 68 FF 1D 77 03"},    // 300 dots: the tallest bars
+        // Code 39 "AB": 63 modules; a whole width of 252 dots gives 4-dot modules.
+        {1, 10, 252, -1, -11, "1B 61 00 1D 48 00 1D 68 0A 1D 77 04"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "MapMode " << c.mapMode << " Height " << c.height);
@@ -252,6 +255,11 @@ TEST_F(Graphics, LengthsFollowTheMapModeAndAlignmentPicksTheJustification) {
         EXPECT_EQ(BarCode(L"AB", 108, c.height, c.width, c.alignment, c.textPosition), 0);
         EXPECT_EQ(Printed(), H(std::string(c.head) + " 1D 6B 45 02 41 42 0A"));
     }
+    // A numeric alignment is the distance from the left edge: a left margin for the symbol alone.
+    ASSERT_EQ(app->Put(dispid::MapMode, 1), 0);
+    ASSERT_EQ(vprinter::Control("clear"), "OK");
+    EXPECT_EQ(BarCode(L"AB", 108, 10, 3, 100, -13), 0);
+    EXPECT_EQ(Printed(), H("1B 61 00 1D 4C 64 00 1D 48 02 1D 68 0A 1D 77 03 1D 6B 45 02 41 42 0A 1D 4C 00 00"));
 }
 
 TEST_F(Graphics, RefusedBarcodesLeaveOnlyTheirSettings) {
@@ -265,7 +273,7 @@ TEST_F(Graphics, RefusedBarcodesLeaveOnlyTheirSettings) {
         {2, 999, L"12345", 106, "Error: PrintBarCode: Method PrintBarCode threw an exception."},
         {2, 101, L"12345ABCDEF", 106, "Error: PrintBarCode: Method PrintBarCode threw an exception."},
         {2, 107, L"123", 106, "Error: PrintBarCode: Method PrintBarCode threw an exception."},
-        {2, 110, L"1", 106, "Warning: PrintBarCode: Code 128 data needs at least 2 bytes"},
+        {2, 101, L"12345", 106, "Error: PrintBarCode: Method PrintBarCode threw an exception."},
         {1, 108, L"AB", 106, "Error: PrintBarCode: PrintBarCode: Invalid Station"},
     };
     for (const Case& c : cases) {

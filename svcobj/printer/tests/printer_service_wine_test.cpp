@@ -543,6 +543,10 @@ TEST_F(ServiceObject, WritesAndTheirEffects) {
     EXPECT_EQ(Number(8518), 1);
     EXPECT_EQ(SetNumber(8531, 0), 0);
     EXPECT_EQ(Number(8531), 1);
+    // Barcodes print upright; a sideways one is RotatePrint's.
+    EXPECT_EQ(SetNumber(8036, 0x0101), 106);
+    EXPECT_EQ(Number(8036), 1);
+    EXPECT_EQ(SetNumber(8036, 1), 0);
 
     VARIANT timeout = PrinterApp::Long(0);
     ASSERT_EQ(Invoke(L"ClaimDevice", &timeout, 1), 0);
