@@ -186,7 +186,9 @@ HRESULT ZevereCOposPrinter::PrintMemoryBitmap(long Station, BSTR Data, long Type
 
 HRESULT ZevereCOposPrinter::SetLogo(long Location, BSTR Data, long* pRC) {
     return Call("SetLogo", pRC, [&]() -> long {
-        SetLogoData(Location, zvcom::AnsiFromBstr(Data));
+        const long rc = SetLogoData(g_storedBitmaps, Location, InputText(Data), static_cast<int>(MapMode));
+        if (rc != OPOS_SUCCESS) Fail("SetLogo", "out of memory for the logo");
+        return rc;
     });
 }
 

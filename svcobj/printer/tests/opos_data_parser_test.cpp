@@ -85,15 +85,20 @@ const ParseCase kParses[] = {
     {"FeedToCutterAndPartialCut", "\x1b|75fP", PTR_MM_DOTS, "1D 56 42 00", 0},
     {"StampCutWithoutStamp", "\x1b|sP", PTR_MM_DOTS, "1D 56 41 00", 0},
     {"Font", "\x1b|2fT", PTR_MM_DOTS, "1B 4D 02", 0},
-    {"Normal", "\x1b|N", PTR_MM_DOTS, "1B 4A 00 1D 21 00", 0},
+    {"NormalResetsEveryLineAttribute", "a\x1b|bC\x1b|cA\x1b|NB", PTR_MM_DOTS,
+     "61 1B 47 01 1B 61 01 1B 47 00 1B 2D 00 1D 21 00 1B 61 00 42", 2},
+    {"WidthAndHeightCombine", "\x1b|2hC\x1b|3vC", PTR_MM_DOTS, "1D 21 10 1D 21 12", 0},
+    {"HeightKeepsDoubleWidth", "\x1b|4C\x1b|3vC", PTR_MM_DOTS, "1D 21 11 1D 21 12", 0},
+    {"NormalSizeClearsBothScales", "\x1b|2hC\x1b|1C\x1b|2vC", PTR_MM_DOTS, "1D 21 10 1D 21 00 1D 21 01", 0},
     {"UnsupportedLettersConsumed", "a\x1b|3Db\x1b|2E\x1b|R\x1b|S\x1b|U\x1b|V", PTR_MM_DOTS, "61 62", 2},
-    {"EscWithoutBarDropsTheRest", "abc\x1bxdef\x1b|bC", PTR_MM_DOTS, "61 62 63", 0},
-    {"EscAtTheEndDropsNothingBefore", "abc\x1b", PTR_MM_DOTS, "61 62 63", 0},
+    {"EscWithoutBarGoesToThePrinterWithTheRest", "abc\x1b" "a\x01" "def\x1b|bC", PTR_MM_DOTS,
+     "61 62 63 1B 61 01 64 65 66 1B 47 01", 9},
+    {"LoneEscAtTheEndDropped", "abc\x1b", PTR_MM_DOTS, "61 62 63", 3},
     {"UnfinishedSequenceDropped", "abc\x1b|2u", PTR_MM_DOTS, "61 62 63", 3},
     {"LowerCaseNeverEndsASequence", "ab\x1b|xyz", PTR_MM_DOTS, "61 62", 2},
     {"LongestCarriedOutBody", "\x1b|" + std::string(29, '0') + "2uC", PTR_MM_DOTS, "1B 2D 02", 0},
     {"OverlongBodySkipped", "a\x1b|" + std::string(30, '0') + "2uCb", PTR_MM_DOTS, "61 62", 2},
-    {"HugeNumberHeldToIntRange", "\x1b|99999999999999999999hC", PTR_MM_DOTS, "1D 21 E0", 0},
+    {"HugeScaleHeldToTheLargest", "\x1b|99999999999999999999hC", PTR_MM_DOTS, "1D 21 70", 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(EscapeSequences, Parse, ::testing::ValuesIn(kParses),
@@ -244,6 +249,18 @@ TEST(Parser, StoredBitmapIsCopiedByNumber) {
     EXPECT_EQ(asked, (std::vector<int>{7, 8}));  // 0 and 21 are no numbers of the table
     EXPECT_EQ(parser.CheckEscapeSequences("\x1b|7B"), OPOS_SUCCESS);
     EXPECT_EQ(parser.CheckEscapeSequences("\x1b|8B"), OPOS_E_ILLEGAL);
+}
+
+TEST(Parser, LogoSequencesInsertTheStoredLogos) {
+    const std::vector<std::uint8_t> top = {0x1B, 0x61, 0x01, 0x54};
+    OposDataParser parser(PTR_MM_DOTS, [&](int number) {
+        return number == kTopLogoEntry ? StoredBitmapView{top.data(), static_cast<int>(top.size())} : StoredBitmapView{};
+    });
+    EscCmd cmd;
+    parser.OposCmdAndDataParing("\x1b|tLx\x1b|bL", cmd);
+    EXPECT_EQ(Hex(cmd), Bytes("1B 61 01 54 78"));
+    EXPECT_EQ(parser.CheckEscapeSequences("\x1b|tL"), OPOS_SUCCESS);
+    EXPECT_EQ(parser.CheckEscapeSequences("\x1b|bL"), OPOS_E_FAILURE) << "no bottom logo";
 }
 
 TEST(Parser, EmptySequenceBodyIsRefused) {

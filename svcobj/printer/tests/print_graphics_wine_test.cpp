@@ -592,14 +592,26 @@ TEST_F(Graphics, ClearPrintAreaDropsThePageAndStaysInPageMode) {
     EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter", "Error: ClearPrintArea: PageMode Station Error"}));
 }
 
-TEST_F(Graphics, NoRuledLinesAndNoLogos) {
+TEST_F(Graphics, NoRuledLinesButLogos) {
     EXPECT_EQ(app->Method(kDrawRuledLine, {2, L"0,576", 1, 1, 1, 1}), 106);
     EXPECT_EQ(app->Get(dispid::ResultCode), 106);
     EXPECT_EQ(app->Method(kDrawRuledLine, {1, L"0,576", 1, 1, 1, 1}), 106);
-    EXPECT_EQ(app->Method(kSetLogo, {1, L"\x1b|1B"}), 106);
+    EXPECT_EQ(app->Method(kSetLogo, {3, L"x"}), 106);
     comtest::WaitForLog("Error: SetLogo: SetLogo location error");
     EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter", "Error: SetLogo: SetLogo location error"}));
+    EXPECT_EQ(Printed(), "") << "storing prints nothing";
+
+    // The top and bottom logos print where the data asks for them.
+    EXPECT_EQ(app->Method(kSetLogo, {1, L"\x1b|cATOP\n"}), 0);
+    EXPECT_EQ(app->Method(kSetLogo, {2, L"END\n"}), 0);
     EXPECT_EQ(Printed(), "");
+    EXPECT_EQ(app->Method(kPrintNormal, {2, L"\x1b|tLitem\n\x1b|bL"}), 0);
+    const std::string printed = Printed();
+    const std::string top = H("1B 47 00 1B 2D 00 1B 61 01 54 4F 50 0A 1B 47 00 1B 2D 00 1B 61 00");
+    const std::string rest = H("69 74 65 6D 0A 1B 47 00 1B 2D 00 45 4E 44 0A 1B 47 00 1B 2D 00");
+    EXPECT_NE(printed.find(top + rest), std::string::npos) << printed;
+    constexpr DISPID kValidateDataMethod = 174;
+    EXPECT_EQ(app->Method(kValidateDataMethod, {2, L"\x1b|tL\x1b|bL"}), 0);
 }
 
 TEST_F(Graphics, ASendThatFailsIsReported) {
