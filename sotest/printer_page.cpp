@@ -244,7 +244,7 @@ std::wstring COposPrinterDlg::ConvertedText() {
     // Converted whole, however long: the bytes of the chosen code page carried
     // in the thread's ANSI code page, which the service object turns back.
     const std::wstring text = ItemText(IDC_PRN_TEXT);
-    if (text.empty()) return text;
+    if (text.empty() || conversionCodePage_ == 0) return text;
     UINT codePage = static_cast<UINT>(conversionCodePage_);
     int size = WideCharToMultiByte(codePage, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     if (size <= 0) {
@@ -391,7 +391,7 @@ void COposPrinterDlg::OnSetCodePage() {
     const int code = CodeOfCodePageName(Cut(ItemText(IDC_PRN_CODE_PAGE)));
     control_.PutLong(dispid::CharacterSet, code);
     SetItemText(IDC_PRN_OUTPUT, L"SetCodePage: Success");
-    conversionCodePage_ = WindowsCodePageOf(code);
+    conversionCodePage_ = ConversionCodePageOf(code);
 }
 
 void COposPrinterDlg::OnPrintReceipt() {

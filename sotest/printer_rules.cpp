@@ -127,6 +127,17 @@ int WindowsCodePageOf(int code) {
     return 0;
 }
 
+bool ServiceObjectConverts(int code) {
+    // The printer tables whose code page the service object knows.
+    static const int kConverted[] = {0,  2,  3,  4,  5,  6,  7,  15, 16, 17, 18, 19, 22, 23, 24,  25,  27,  28,  29, 30,
+                                     31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 47, 251, 252, 253, 254, 255};
+    for (int converted : kConverted)
+        if (converted == code) return true;
+    return false;
+}
+
+int ConversionCodePageOf(int code) { return ServiceObjectConverts(code) ? 0 : WindowsCodePageOf(code); }
+
 const wchar_t* ResultText(long resultCode) {
     for (const ResultTextRow& row : kResultTexts) {
         if (row.code == resultCode) return row.text;

@@ -18,13 +18,21 @@ struct CodePageRow {
 // The code page combo's 50 rows in order; row 6 (CP437) is selected at start.
 extern const std::span<const CodePageRow> kCodePageRows;
 constexpr int kDefaultCodePageRow = 6;
-constexpr int kDefaultConversionCodePage = 437;
+// Text goes to the service object as typed (0) until a table is chosen whose
+// text the service object cannot convert itself.
+constexpr int kDefaultConversionCodePage = 0;
 
 // The printer code of a name typed or chosen in the combo; any other text is 0.
 int CodeOfCodePageName(const std::wstring& name);
 // The Windows code page that converts text for a printer code; 0 (the system
 // ANSI code page) for a code the map does not hold.
 int WindowsCodePageOf(int code);
+// The service object converts the application's text to the code page of
+// the printer table in use where it knows that code page; text for the
+// other tables is converted here, as before, and carried in the ANSI code page.
+bool ServiceObjectConverts(int code);
+// The code page sotest converts text to for a printer code; 0: sent as typed.
+int ConversionCodePageOf(int code);
 
 // The output box's text for a failed call, by ResultCode ("" outside the table).
 const wchar_t* ResultText(long resultCode);

@@ -39,6 +39,17 @@ TEST(CodePages, NameGivesPrinterCodeAndCodeGivesWindowsCodePage) {
     for (int unnamed : {11, 12, 13, 14, 99}) EXPECT_EQ(WindowsCodePageOf(unnamed), 0) << unnamed;
 }
 
+// The service object converts text for the tables whose code page it
+// knows; sotest converts only for the others, and sends the rest as typed.
+TEST(CodePages, SotestConvertsOnlyWhatTheServiceObjectCannot) {
+    const struct {
+        int code;
+        int conversion;
+    } cases[] = {{0, 0}, {2, 0}, {16, 0}, {19, 0}, {255, 0}, {252, 0}, {1, 932}, {8, 866}, {10, 720}, {99, 0}};
+    for (const auto& c : cases) EXPECT_EQ(ConversionCodePageOf(c.code), c.conversion) << c.code;
+    EXPECT_EQ(kDefaultConversionCodePage, 0) << "the configured table's text goes as typed";
+}
+
 TEST(ResultTexts, KnownCodesHaveTextsOthersAreEmpty) {
     EXPECT_STREQ(ResultText(101), L"ErrorCode(Closed) \r\n Attempt was made to access a device that is closed");
     EXPECT_STREQ(ResultText(104), L"ErrorCode(NoService) \r\nThe Control cannot communicate with the Service Object. "

@@ -96,6 +96,9 @@ public:
     virtual int RequestOfflineStatus() = 0;
     virtual int RequestErrorStatus() = 0;
     virtual int RequestPaperStatus() = 0;
+    // Feeds the last printed line past the cutter, then cuts (GS V 65/66 0):
+    // the printer knows its own distance from head to cutter.
+    virtual int FeedToCutterAndCut(bool partial) = 0;
 
 protected:
     // Drops bytes appended after length (never grows the buffer).
@@ -170,6 +173,7 @@ public:
     int RequestOfflineStatus() override;
     int RequestErrorStatus() override;
     int RequestPaperStatus() override;
+    int FeedToCutterAndCut(bool partial) override;
 
 private:
     int Raster(const PixelView& bitmap, int width, bool bottomUp);

@@ -234,3 +234,4 @@ int EscCmd::RequestPrinterStatus() { return Put(*this, {DLE, EOT, 1}); }
 int EscCmd::RequestOfflineStatus() { return Put(*this, {DLE, EOT, 2}); }
 int EscCmd::RequestErrorStatus() { return Put(*this, {DLE, EOT, 3}); }
 int EscCmd::RequestPaperStatus() { return Put(*this, {DLE, EOT, 4}); }
+int EscCmd::FeedToCutterAndCut(bool partial) { return Put(*this, {GS, 'V', Byte(partial ? 66 : 65), 0}); }

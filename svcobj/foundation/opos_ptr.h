@@ -88,6 +88,9 @@ constexpr long PTR_BCS_UPDF417 = 207;
 constexpr long PTR_BCS_OTHER = 501;
 
 // PrintBitmap width and alignment
+// SetLogo locations.
+constexpr long PTR_L_TOP = 1;
+constexpr long PTR_L_BOTTOM = 2;
 constexpr long PTR_BM_ASIS = -11;
 constexpr long PTR_BM_LEFT = -1;
 constexpr long PTR_BM_CENTER = -2;

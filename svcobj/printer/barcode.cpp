@@ -1,5 +1,6 @@
 #include "svcobj/printer/barcode.h"
 
+#include <algorithm>
 #include <string>
 
 #include "svcobj/foundation/errors.h"
@@ -50,6 +51,59 @@ int HriPositionFor(long textPosition) {
     }
 }
 
+bool IsDigitText(std::string_view d) {
+    return !d.empty() && std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The printer prints Code 128 data only after a code set: set C for an even
+// run of digits (two digits a byte), set B for printable text (lower case
+// too), set A where control characters need it. A '{' of the data is doubled.
+// Data that chooses its set itself is kept.
+std::string Code128Data(std::string_view d) {
+    if (d.size() >= 2 && d[0] == '{' && (d[1] == 'A' || d[1] == 'B' || d[1] == 'C')) return std::string(d);
+    if (IsDigitText(d) && d.size() % 2 == 0) {
+        std::string out = "{C";
+        for (std::size_t i = 0; i < d.size(); i += 2) out.push_back(static_cast<char>((d[i] - '0') * 10 + (d[i + 1] - '0')));
+        return out;
+    }
+    const bool control = std::any_of(d.begin(), d.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    const bool lower = std::any_of(d.begin(), d.end(), [](char c) { return c >= 0x60 && c <= 0x7F; });
+    std::string out = control && !lower ? "{A" : "{B";
+    for (char c : d) {
+        out.push_back(c);
+        if (c == '{') out.push_back('{');
+    }
+    return out;
+}
+
+// Symbol characters of prepared Code 128 data, code changes included.
+int Code128Characters(std::string_view d) {
+    int n = 0;
+    for (std::size_t i = 2; i < d.size(); ++i) {
+        if (d[i] == '{' && i + 1 < d.size()) ++i;
+        ++n;
+    }
+    return n;
+}
+
+// Modules of one symbol, quiet zones left out; 0 where the module width is
+// not a share of a whole width (the two-dimensional symbols). Code 39, ITF
+// and Codabar are counted at the 3:1 ratio of wide to narrow bars.
+int ModulesOf(const Symbology& s, std::string_view data) {
+    const int n = static_cast<int>(data.size());
+    switch (s.value) {
+    case PTR_BCS_UPCA: case PTR_BCS_JAN13: return 95;
+    case PTR_BCS_UPCE: return 51;
+    case PTR_BCS_JAN8: return 67;
+    case PTR_BCS_Code39: return (n + 2) * 16 - 1;
+    case PTR_BCS_ITF: return n * 9 + 9;
+    case PTR_BCS_Codabar: return n * 13;
+    case PTR_BCS_Code93: return (n + 4) * 9 + 1;
+    case PTR_BCS_Code128: return (Code128Characters(data) + 2) * 11 + 13;
+    default: return 0;
+    }
+}
+
 int Symbol(Cmd& c, const Symbology& s, std::string_view data, long height, long width) {
     switch (s.kind) {
     case Kind::Upc: return c.PrintUpcBarCode(data, s.m);
@@ -57,14 +111,7 @@ int Symbol(Cmd& c, const Symbology& s, std::string_view data, long height, long 
     case Kind::Itf: return c.PrintItfBarCode(data, s.m);
     case Kind::Codabar: return c.PrintCodabarBarCode(data, s.m);
     case Kind::Code93: return c.PrintCode93BarCode(data, s.m);
-    case Kind::Code128: {
-        // The printer needs a code set; the application's own choice is kept
-        // only when it already asked for set A.
-        if (data.substr(0, 2) == "{A") return c.PrintCode128BarCode(data, s.m);
-        std::string withSet = "{A";
-        withSet.append(data);
-        return c.PrintCode128BarCode(withSet, s.m);
-    }
+    case Kind::Code128: return c.PrintCode128BarCode(data, s.m);
     case Kind::Pdf417:
         c.SetPdf417ModuleWidth(static_cast<int>(width));
         c.SetPdf417RowHeight(static_cast<int>(height));
@@ -88,23 +135,41 @@ int JustificationFor(long alignment) {
 int AppendBarCode(Cmd& pending, int mapMode, const BarCodeRequest& r) {
     if (r.station != PTR_S_RECEIPT) throw OposError("PrintBarCode: Invalid Station");
     const Symbology* s = Find(r.symbology);
+    if (s != nullptr && s->kind == Kind::Code128 && r.data.empty()) return OPOS_E_ILLEGAL;
+    const std::string data = s != nullptr && s->kind == Kind::Code128 ? Code128Data(r.data) : std::string(r.data);
+
+    int module = static_cast<int>(r.width);
+    const int modules = s != nullptr ? ModulesOf(*s, data) : 0;
+    const bool moduleGiven = r.width >= 1 && r.width <= kMaxModuleDots;
+    if (!moduleGiven && modules > 0) {
+        if (static_cast<long long>(modules) * kMinModuleDots > r.lineDots) return OPOS_E_ILLEGAL;
+        module = std::clamp(ToDots(mapMode, static_cast<int>(r.width)) / modules, kMinModuleDots, kMaxModuleDots);
+    } else if (!moduleGiven && s != nullptr && s->kind != Kind::Pdf417 && s->kind != Kind::QrCode) {
+        module = std::clamp(ToDots(mapMode, static_cast<int>(r.width)), kMinModuleDots, kMaxModuleDots);
+    }
+    const int margin = r.alignment >= 0 ? std::clamp(ToDots(mapMode, static_cast<int>(r.alignment)), 0, r.lineDots - 1) : 0;
 
     // Alignment, HRI position and size go in first and stay even when the
     // symbol is refused afterwards: applications and printers have always
     // seen them go out with the next output.
     const int rc = AppendWhole(pending, [&](Cmd& settings) {
-        settings.SetJustification(JustificationFor(r.alignment));
+        settings.SetJustification(r.alignment >= 0 ? 0 : JustificationFor(r.alignment));
+        if (r.alignment >= 0) settings.SetLeftMargin(margin % 256, margin / 256);
         settings.SetHriPosition(HriPositionFor(r.textPosition));
         if (r.symbology != PTR_BCS_QRCODE) {
-            settings.SetBarCodeHeight(ToDots(mapMode, static_cast<int>(r.height)));
-            settings.SetBarCodeWidth(ToDots(mapMode, static_cast<int>(r.width)));
+            settings.SetBarCodeHeight(std::clamp(ToDots(mapMode, static_cast<int>(r.height)), 1, 255));
+            settings.SetBarCodeWidth(module);
         }
         return OPOS_SUCCESS;
     });
     if (rc != OPOS_SUCCESS) return rc;
 
     if (s == nullptr) throw OposError(kBarCodeRefusedMessage);
-    if (s->kind == Kind::Code128 && r.data.size() < 2) return OPOS_E_ILLEGAL;
     // A refused symbol leaves no half barcode.
-    return AppendWhole(pending, [&](Cmd& symbol) { return Symbol(symbol, *s, r.data, r.height, r.width); });
+    return AppendWhole(pending, [&](Cmd& symbol) {
+        const int symbolRc = Symbol(symbol, *s, data, r.height, r.width);
+        // The margin was for this symbol only.
+        if (symbolRc == OPOS_SUCCESS && r.alignment >= 0) symbol.SetLeftMargin(0, 0);
+        return symbolRc;
+    });
 }

@@ -83,4 +83,14 @@ int StoreBitmap(StoredBitmapTable& table, long bitmapNumber, int pictureWidth, c
     return table.Store(static_cast<int>(bitmapNumber), c.Data(), c.Length()) ? OPOS_SUCCESS : OPOS_E_FAILURE;
 }
 
-void SetLogoData(long, std::string_view) { throw OposError("SetLogo location error"); }
+int SetLogoData(StoredBitmapTable& table, long location, std::string_view data, int mapMode) {
+    if (location != PTR_L_TOP && location != PTR_L_BOTTOM) throw OposError("SetLogo location error");
+    // The logo is kept as the commands its print data makes, like a stored
+    // bitmap, and ends with the attributes it changed back to normal.
+    OposDataParser parser(mapMode, table.Lookup());
+    EscCmd commands;
+    parser.OposCmdAndDataParing(data, commands);
+    parser.ResetAttributes(commands);
+    if (commands.Failed()) return OPOS_E_FAILURE;
+    return table.StoreLogo(location == PTR_L_TOP, commands.Data(), commands.Length()) ? OPOS_SUCCESS : OPOS_E_FAILURE;
+}

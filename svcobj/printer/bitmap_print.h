@@ -50,8 +50,12 @@ void CheckSetBitmapArguments(long bitmapNumber, long station, long alignment);
 int StoreBitmap(StoredBitmapTable& table, long bitmapNumber, int pictureWidth, const RasterWriter& raster,
                           long width, long alignment, int mapMode);
 
-// SetLogo stores no logos: it always raises OposError "SetLogo location error".
-[[noreturn]] void SetLogoData(long location, std::string_view data);
+// SetLogo: the print data (escape sequences included) of the top (PTR_L_TOP)
+// or bottom (PTR_L_BOTTOM) logo, kept as commands for ESC|tL and ESC|bL.
+// 0; 111 when out of memory (the entry keeps what it held). Another
+// location raises OposError "SetLogo location error"; a negative feed in
+// the data raises the parser's error.
+int SetLogoData(StoredBitmapTable& table, long location, std::string_view data, int mapMode);
 
 // ResultCodeExtended when PrintBitmap or SetBitmap ends with ResultCode 0
 // (PrintMemoryBitmap leaves it as it was).

@@ -33,7 +33,6 @@ std::vector<std::uint8_t> BuildConfigPacket(int interfaceCode, int command, cons
     return frame;
 }
 
-std::vector<std::uint8_t> BuildCharacterSetPacket(int interfaceIndex, long characterSet) {
-    return BuildConfigPacket(ConfigInterfaceCode(interfaceIndex), 0x02,
-                             {static_cast<std::uint8_t>(characterSet & 0xFF), 0x00});
+std::vector<std::uint8_t> BuildCharacterSetPacket(int interfaceIndex, int table) {
+    return BuildConfigPacket(ConfigInterfaceCode(interfaceIndex), 0x02, {static_cast<std::uint8_t>(table & 0xFF), 0x00});
 }

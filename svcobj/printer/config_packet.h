@@ -19,5 +19,5 @@ std::vector<std::uint8_t> BuildConfigPacket(int interfaceCode, int command,
                                                       const std::vector<std::uint8_t>& data);
 
 // The character-set frame of the printer service object: command 02 with
-// the two data bytes (low 8 bits of the code page, 00).
-std::vector<std::uint8_t> BuildCharacterSetPacket(int interfaceIndex, long characterSet);
+// the two data bytes (the printer's code table number, 00).
+std::vector<std::uint8_t> BuildCharacterSetPacket(int interfaceIndex, int table);

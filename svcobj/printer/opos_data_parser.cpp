@@ -54,6 +54,23 @@ void InSteps(int units, Step step) {
 
 }  // namespace
 
+bool AppendCut(Cmd& commands, int percentage, bool feedToCutter) {
+    if (percentage < 1) return false;
+    const bool partial = percentage < 100;
+    if (feedToCutter) commands.FeedToCutterAndCut(partial);
+    else if (partial) commands.PartialCut();
+    else commands.FullCut();
+    return true;
+}
+
+namespace {
+// The percentage of a cut sequence: none written means a full cut.
+int CutPercentage(std::string_view digits) { return digits.empty() ? 100 : Number(digits); }
+long CheckCut(std::string_view digits) {
+    return CutPercentageValid(CutPercentage(digits)) ? OPOS_SUCCESS : OPOS_E_ILLEGAL;
+}
+}  // namespace
+
 // One sequence's parts: the body, its letter, the character c before the
 // letter (0 when the body is the letter alone) and the text before c.
 struct OposDataParser::Body {
@@ -87,6 +104,7 @@ OposDataParser::OposDataParser(int mapMode, StoredBitmapLookup storedBitmaps)
 void OposDataParser::Setup(int mapMode) {
     m_mapMode = mapMode;
     m_bold = m_underline = m_italic = false;
+    m_widthScale = m_heightScale = 0;
     m_sizeChanged = m_widthScaled = m_heightScaled = m_alignmentChanged = false;
 }
 
@@ -99,6 +117,7 @@ void OposDataParser::ResetAttributes(Cmd& commands) {
         commands.SetCharacterSize(0);
         m_sizeChanged = m_widthScaled = m_heightScaled = false;
     }
+    m_widthScale = m_heightScale = 0;
     if (m_alignmentChanged) {
         commands.SetJustification(0);
         m_alignmentChanged = false;
@@ -135,6 +154,30 @@ int OposDataParser::FeedUnitsDots(std::string_view digits, bool log) const {
     }
     if (log) LogData(kFeedSource, line);
     return static_cast<int>(d);  // at most 8 × 2^31 × 0.0176, well inside int
+}
+
+void OposDataParser::SetScale(Cmd& commands, int width, int height) {
+    m_widthScale = std::clamp(width, 0, 7);
+    m_heightScale = std::clamp(height, 0, 7);
+    commands.SetCharacterSize(m_widthScale * 16 + m_heightScale);
+}
+
+void OposDataParser::ResetAll(Cmd& commands) {
+    commands.SetDoubleStrike(0);
+    commands.SetUnderline(0);
+    commands.SetCharacterSize(0);
+    commands.SetJustification(0);
+    m_bold = m_underline = m_italic = false;
+    m_sizeChanged = m_widthScaled = m_heightScaled = m_alignmentChanged = false;
+    m_widthScale = m_heightScale = 0;
+    m_alignment = 0;
+}
+
+StoredBitmapView OposDataParser::StoredLogo(bool top) const {
+    if (!m_storedBitmaps) return {};
+    StoredBitmapView view = m_storedBitmaps(top ? kTopLogoEntry : kBottomLogoEntry);
+    if (view.bytes == nullptr || view.length <= 0) return {};
+    return view;
 }
 
 StoredBitmapView OposDataParser::StoredBitmap(std::string_view digits) const {
@@ -191,7 +234,7 @@ const OposDataParser::SequenceRow* OposDataParser::FindSequenceRow(const Body& b
         // ESC|1C to ESC|4C: normal, double wide, double high, both.
         {'C', "1234",
          [](P& p, const Body& b, Cmd& c) {
-             c.SetCharacterSize(b.c == '1' ? 0x00 : b.c == '2' ? 0x10 : b.c == '3' ? 0x01 : 0x11);
+             p.SetScale(c, b.c == '2' || b.c == '4' ? 1 : 0, b.c == '3' || b.c == '4' ? 1 : 0);
              p.m_sizeChanged = b.c != '1';
          },
          [](const P&, const Body& b) { return b.p == 2 ? OPOS_SUCCESS : OPOS_E_FAILURE; }},
@@ -213,11 +256,11 @@ const OposDataParser::SequenceRow* OposDataParser::FindSequenceRow(const Body& b
         {'C', "i", [](P& p, const Body&, Cmd&) { p.m_italic = false; }, failure},
         // ESC|fC, ESC|pC, ESC|rC, ESC|sC: not supported.
         {'C', "fprs", nullptr, failure},
-        // ESC|#hC: width scale 1 to 8.
+        // ESC|#hC: width scale 1 to 8 (the closest beyond); the height stays.
         {'C', "h",
          [](P& p, const Body& b, Cmd& c) {
              const long long k = std::max(0LL, static_cast<long long>(Number(b.beforeC)) - 1);
-             c.SetCharacterSize(static_cast<int>((k * 16) % 256));
+             p.SetScale(c, static_cast<int>(std::min(k, 7LL)), p.m_heightScale);
              p.m_widthScaled = true;
          },
          [](const P&, const Body& b) { return within(Number(b.beforeC) - 1LL, 7); }},
@@ -238,12 +281,13 @@ const OposDataParser::SequenceRow* OposDataParser::FindSequenceRow(const Body& b
              const int k = Number(b.beforeC);
              return within(k == 0 ? 1 : k, 2);
          }},
-        // ESC|#vC: height scale 1 to 8 (ESC|rvC, reverse video, is not ours).
+        // ESC|#vC: height scale 1 to 8 (the closest beyond); the width stays.
+        // ESC|rvC, reverse video, is not ours.
         {'C', "v",
          [](P& p, const Body& b, Cmd& c) {
              if (b.p >= 3 && b.At(b.p - 3) != 'r') {
                  const long long k = std::max(0LL, static_cast<long long>(Number(b.beforeC)) - 1);
-                 c.SetCharacterSize(static_cast<int>(k % 16));
+                 p.SetScale(c, p.m_widthScale, static_cast<int>(std::min(k, 7LL)));
                  p.m_heightScaled = true;
              }
          },
@@ -276,35 +320,28 @@ const OposDataParser::SequenceRow* OposDataParser::FindSequenceRow(const Body& b
              return FeedAccepted(p.FeedUnitsDots(b.beforeC, true)) ? OPOS_SUCCESS : OPOS_E_ILLEGAL;
          }},
         {'F', nullptr, nullptr, ok},
-        // ESC|tL, ESC|bL: the print method prints the top or bottom logo.
-        {'L', nullptr,
-         [](P&, const Body& b, Cmd&) {
-             if (b.c == 't') g_logoRequest.top = true;
-             else if (b.c == 'b') g_logoRequest.bottom = true;
+        // ESC|tL, ESC|bL: the top or bottom logo SetLogo stored.
+        {'L', "tb",
+         [](P& p, const Body& b, Cmd& c) {
+             const bool top = b.c == 't';
+             (top ? g_logoRequest.top : g_logoRequest.bottom) = true;
+             const StoredBitmapView logo = p.StoredLogo(top);
+             if (logo.length > 0) c.Append(logo.bytes, logo.length);
          },
-         failure},
-        // ESC|N: normal characters.
-        {'N', nullptr,
-         [](P&, const Body&, Cmd& c) {
-             c.FeedDots(0);
-             c.SetCharacterSize(0);
-         },
-         ok},
-        // ESC|#P: full cut at 100 percent, else partial.
+         [](const P& p, const Body& b) { return p.StoredLogo(b.c == 't').length > 0 ? OPOS_SUCCESS : OPOS_E_FAILURE; }},
+        {'L', nullptr, nullptr, failure},
+        // ESC|N: every print-line attribute back to normal.
+        {'N', nullptr, [](P& p, const Body&, Cmd& c) { p.ResetAll(c); }, ok},
+        // ESC|#P: cut # percent; ESC|P a full cut.
         {'P', "0123456789",
-         [](P&, const Body& b, Cmd& c) {
-             if (Number(b.beforeLetter) == 100) c.FullCut();
-             else c.PartialCut();
-         },
-         [](const P&, const Body& b) { return within(Number(b.beforeLetter), 100); }},
-        // ESC|#fP, ESC|#sP: feed # blank lines, then cut.
+         [](P&, const Body& b, Cmd& c) { AppendCut(c, CutPercentage(b.beforeLetter), false); },
+         [](const P&, const Body& b) { return CheckCut(b.beforeLetter); }},
+        {'P', "", [](P&, const Body&, Cmd& c) { AppendCut(c, 100, false); }, ok},
+        // ESC|#fP, ESC|#sP: the last line to the cutter, then cut # percent
+        // (# is a percentage, not a line count). No stamp: sP feeds and cuts.
         {'P', "fs",
-         [](P&, const Body& b, Cmd& c) {
-             c.FeedBlankLines(Number(b.beforeC));
-             c.FullCut();
-         },
-         [](const P&, const Body& b) { return within(Number(b.beforeC), 255); }},
-        {'P', "", nullptr, failure},
+         [](P&, const Body& b, Cmd& c) { AppendCut(c, CutPercentage(b.beforeC), true); },
+         [](const P&, const Body& b) { return CheckCut(b.beforeC); }},
         {'P', nullptr, nullptr, ok},
         // ESC|#fT: font #.
         {'T', nullptr, [](P&, const Body& b, Cmd& c) { c.SelectFont(Number(b.beforeC)); },
@@ -339,6 +376,13 @@ int OposDataParser::CheckSequence(const char* body, int length) {
     return static_cast<int>(row != nullptr ? row->check(*this, b) : OPOS_E_FAILURE);
 }
 
+void OposDataParser::AppendText(std::string_view text, Cmd& commands, int& total) {
+    if (text.empty()) return;
+    commands.Append(text.data(), static_cast<int>(text.size()));
+    total += static_cast<int>(text.size());
+    m_lineOpen = text.back() != '\n';
+}
+
 int OposDataParser::OposCmdAndDataParing(std::string_view data, Cmd& commands) {
     const bool logs = LogsData();
     if (logs) {
@@ -348,6 +392,7 @@ int OposDataParser::OposCmdAndDataParing(std::string_view data, Cmd& commands) {
         LogData(kSource, length);
     }
     ResetAttributes(commands);
+    m_lineOpen = false;
 
     const std::size_t n = data.size();
     std::size_t runStart = 0;  // pending text is data[runStart .. i)
@@ -359,11 +404,16 @@ int OposDataParser::OposCmdAndDataParing(std::string_view data, Cmd& commands) {
             continue;
         }
         if (logs) LogData(kSource, " OposCmdAndDataParing");
-        if (i > runStart) {
-            commands.Append(data.data() + runStart, static_cast<int>(i - runStart));
-            total += static_cast<int>(i - runStart);
+        AppendText(data.substr(runStart, i - runStart), commands, total);
+        if (i + 1 >= n) {  // a lone ESC at the end would swallow the next command
+            runStart = i = n;
+            break;
         }
-        if (i + 1 >= n || data[i + 1] != '|') return 0;  // the rest is dropped
+        if (data[i + 1] != '|') {  // not ours: the printer gets it as it is
+            runStart = i;
+            ++i;
+            continue;
+        }
         std::size_t end = i + 2;
         while (end < n && !IsSequenceLetter(data[end])) ++end;
         if (end >= n) {  // unfinished sequence
@@ -376,8 +426,7 @@ int OposDataParser::OposCmdAndDataParing(std::string_view data, Cmd& commands) {
     }
     if (runStart < n) {
         if (logs) LogData(kSource, " PrintZevere dataIndex2");
-        commands.Append(data.data() + runStart, static_cast<int>(n - runStart));
-        total += static_cast<int>(n - runStart);
+        AppendText(data.substr(runStart), commands, total);
     }
     if (logs) LogData(kSource, "<<<OposCmdAndDataParing");
     return total;

@@ -12,15 +12,27 @@ struct StoredBitmapView {
     const std::uint8_t* bytes = nullptr;
     int length = 0;
 };
+// Numbers 1 to 20 are the stored bitmaps; these two the logos of SetLogo.
+constexpr int kTopLogoEntry = -1;
+constexpr int kBottomLogoEntry = -2;
 using StoredBitmapLookup = std::function<StoredBitmapView(int number)>;
 
-// Process-wide: ESC|tL and ESC|bL ask the print method to print the top or
-// bottom logo. The print methods clear them before parsing and read them after.
+// Process-wide: set when ESC|tL or ESC|bL asked for the top or bottom logo
+// (the parser inserts the stored logo itself). The print methods clear them
+// before parsing.
 struct LogoRequestFlags {
     bool top = false;
     bool bottom = false;
 };
 extern LogoRequestFlags g_logoRequest;
+
+// A cut of `percentage` percent, as CutPaper and ESC|#P mean it: 100 (or
+// more, the nearest the cutter has) a full cut, 1 to 99 the partial cut.
+// feedToCutter first brings the last printed line past the cutter.
+// False, with nothing appended, for a percentage below 1.
+bool AppendCut(Cmd& commands, int percentage, bool feedToCutter);
+// True when the percentage is one the cutter serves exactly or UPOS names (1 to 100).
+constexpr bool CutPercentageValid(long percentage) { return percentage >= 1 && percentage <= 100; }
 
 class OposDataParser {
 public:
@@ -39,8 +51,10 @@ public:
     void SetMapMode(int mapMode) { m_mapMode = mapMode; }
     void SetStoredBitmaps(StoredBitmapLookup lookup) { m_storedBitmaps = std::move(lookup); }
 
-    // Appends data to commands; returns the number of text bytes appended,
-    // 0 when an ESC not followed by '|' cut the data short. A negative feed
+    // Appends data to commands; returns the number of text bytes appended.
+    // An ESC not followed by '|' is no sequence of ours and goes to the
+    // printer with the rest of the data (a lone ESC at the very end is
+    // dropped, so that it cannot swallow the next command). A negative feed
     // raises OposError.
     int OposCmdAndDataParing(std::string_view data, Cmd& commands);
     void ResetAttributes(Cmd& commands);
@@ -51,6 +65,9 @@ public:
     int CheckEscapeSequences(std::string_view data);
     int CheckSequence(const char* body, int length);
 
+    // The text of the last parse left a line unfinished: it has text after
+    // its last LF. A print method that ends a line adds one only then.
+    bool LineOpen() const { return m_lineOpen; }
     int MapMode() const { return m_mapMode; }
     int Alignment() const { return m_alignment; }
     bool Bold() const { return m_bold; }
@@ -68,12 +85,22 @@ private:
     int FeedLinesCount(std::string_view digits, bool log) const;
     int FeedUnitsDots(std::string_view digits, bool log) const;
     StoredBitmapView StoredBitmap(std::string_view digits) const;
+    StoredBitmapView StoredLogo(bool top) const;
+    void SetScale(Cmd& commands, int width, int height);
+    // ESC|N: every print-line attribute back to normal.
+    void ResetAll(Cmd& commands);
+
+    void AppendText(std::string_view text, Cmd& commands, int& total);
 
     int m_mapMode = 1;
     int m_alignment = 0;
+    bool m_lineOpen = false;
     bool m_bold = false;
     bool m_underline = false;
     bool m_italic = false;
+    // Character scale less one, each axis on its own (ESC|#hC, ESC|#vC).
+    int m_widthScale = 0;
+    int m_heightScale = 0;
     bool m_sizeChanged = false;
     bool m_widthScaled = false;
     bool m_heightScaled = false;

@@ -152,5 +152,6 @@ int ClearPrintAreaCommands(Cmd& pending, int outputMode, long pageModeStation, b
 
 int DrawRuledLineResult(long station) {
     if (station != PTR_S_RECEIPT) throw OposError("DrawRuledLine:Invalid Station");
-    return OPOS_E_NOSERVICE;
+    // CapRecRuledLine is false: an unsupported feature, as UPOS answers it.
+    return OPOS_E_ILLEGAL;
 }

@@ -52,6 +52,6 @@ int ClearPrintAreaCommands(Cmd& pending, int outputMode, long pageModeStation, b
 // (PageModePrint leaves it as it was).
 constexpr long kClearPrintAreaExtended = 201;
 
-// This printer draws no ruled lines: 104, or OposError
+// This printer draws no ruled lines (CapRecRuledLine is false): 106, or OposError
 // "DrawRuledLine:Invalid Station" for a station other than PTR_S_RECEIPT.
 int DrawRuledLineResult(long station);

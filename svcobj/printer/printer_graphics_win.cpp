@@ -92,8 +92,9 @@ HRESULT ZevereCOposPrinter::PrintBarCode(long Station, BSTR Data, long Symbology
         request.width = Width;
         request.alignment = Alignment;
         request.textPosition = TextPosition;
+        request.lineDots = PaperWidthDots(m_paperType);
         long rc = AppendBarCode(*m_pCmd, static_cast<int>(MapMode), request);
-        if (rc == OPOS_E_ILLEGAL) kLog.Warn("Warning: PrintBarCode: Code 128 data needs at least 2 bytes");
+        if (rc == OPOS_E_ILLEGAL) kLog.Warn("Warning: PrintBarCode: no data, or wider than the paper with the narrowest bars");
         if (rc == OPOS_E_FAILURE) Fail("PrintBarCode", "out of memory for the barcode");
         if (rc != OPOS_SUCCESS) return rc;
         if (!Deferred()) {
@@ -185,7 +186,9 @@ HRESULT ZevereCOposPrinter::PrintMemoryBitmap(long Station, BSTR Data, long Type
 
 HRESULT ZevereCOposPrinter::SetLogo(long Location, BSTR Data, long* pRC) {
     return Call("SetLogo", pRC, [&]() -> long {
-        SetLogoData(Location, zvcom::AnsiFromBstr(Data));
+        const long rc = SetLogoData(g_storedBitmaps, Location, InputText(Data), static_cast<int>(MapMode));
+        if (rc != OPOS_SUCCESS) Fail("SetLogo", "out of memory for the logo");
+        return rc;
     });
 }
 
@@ -196,7 +199,7 @@ HRESULT ZevereCOposPrinter::RotatePrint(long Station, long Rotation, long* pRC) 
         if (!Enabled()) return OPOS_E_DISABLED;
         bool sendNow = false;
         long rc = RotatePrintCommands(*m_pCmd, m_outputMode, m_rotation, Station, Rotation,
-                                      static_cast<int>(CharacterSet), sendNow);
+                                      m_codeTable, sendNow);
         if (rc != OPOS_SUCCESS) {
             Fail("RotatePrint", "the sideways block could not be framed");
             return rc;
@@ -226,7 +229,7 @@ HRESULT ZevereCOposPrinter::PageModePrint(long Control, long* pRC) {
         settings.printDirection = PageModePrintDirection;
         settings.horizontalPosition = PageModeHorizontalPosition;
         settings.verticalPosition = PageModeVerticalPosition;
-        settings.characterSet = static_cast<int>(CharacterSet);
+        settings.characterSet = m_codeTable;
         settings.mapMode = static_cast<int>(MapMode);
         EscCmd separate;
         PageModeOutput output = PageModeOutput::Nothing;

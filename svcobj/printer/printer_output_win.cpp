@@ -60,15 +60,15 @@ bool IsEmptyDataLine(BSTR data) {
 // The print path every print method shares: compose, check, send.
 
 void ZevereCOposPrinter::AppendPrintPrefix(Cmd& commands, bool sendNow) const {
-    const int characterSet = static_cast<int>(CharacterSet);
+    const int characterSet = m_codeTable;
     if (sendNow) commands.SelectPeripheral(1);
     commands.SetJustification(0);
     commands.SetLeftMargin(0, 0);
     commands.SetUpsideDown(m_rotation.rotation == PTR_RP_ROTATE180 ? 1 : 0);
     commands.SelectCharacterMode(characterSet);
-    commands.SelectCodeTable(characterSet & 0xFF);
+    commands.SelectCodeTable(characterSet);
     commands.SetCharacterSize(0);
-    commands.SetLineSpacing(30);
+    commands.SetLineSpacing(static_cast<int>(RecLineSpacing));
 }
 
 long ZevereCOposPrinter::ComposeJob(const char* method, OposDataParser& parser, const std::string& text, bool sendNow,
@@ -79,7 +79,8 @@ long ZevereCOposPrinter::ComposeJob(const char* method, OposDataParser& parser, 
         AppendPrintPrefix(job, sendNow);
         job.Append(m_pCmd->Data(), m_pCmd->Length());
         job.Append(parsed.Data(), parsed.Length());
-        if (newLine) job.NewLine();
+        // Data that ends its own line (or has no text) gets no second line end.
+        if (newLine && parser.LineOpen()) job.NewLine();
         return OPOS_SUCCESS;
     });
     return rc == OPOS_SUCCESS ? OPOS_SUCCESS : NoRoom(method);
@@ -205,8 +206,8 @@ HRESULT ZevereCOposPrinter::TransactionPrint(long Station, long Control, long* p
             }
             m_outputMode &= ~kOutputTransaction;
             m_parser.Setup(m_parser.MapMode());
-            m_pCmd->SetEmphasized(static_cast<int>(CapRecBold));
-            m_pCmd->SetUnderline(static_cast<int>(CapRecUnderline));
+            m_pCmd->SetEmphasized(static_cast<int>(m_restoreBold));
+            m_pCmd->SetUnderline(static_cast<int>(m_restoreUnderline));
             if (const long rc = SendPending("TransactionPrint")) return rc;
             ResultCodeExtended = kPrintedExtended;
             return OPOS_SUCCESS;
@@ -233,8 +234,15 @@ HRESULT ZevereCOposPrinter::ValidateData(long Station, BSTR Data, long* pRC) {
 HRESULT ZevereCOposPrinter::CutPaper(long Percentage, long* pRC) {
     return Call("CutPaper", pRC, [&]() -> long {
         if (pRC == nullptr) throw OposError("CutPaper:pRC NULL");
-        // The cutter knows two cuts; anything but a half cut is a full one.
-        const int rc = Percentage == 50 ? m_pCmd->PartialCut() : m_pCmd->FullCut();
+        // 100 is a full cut, 1 to 99 the cutter's partial cut; nothing else is a cut.
+        if (!CutPercentageValid(Percentage)) {
+            kLog.Warn("Warning: CutPaper: percentage " + NumToString(Percentage) + " is not 1 to 100");
+            return OPOS_E_ILLEGAL;
+        }
+        const int rc = AppendWhole(*m_pCmd, [&](Cmd& cut) {
+            AppendCut(cut, static_cast<int>(Percentage), false);
+            return OPOS_SUCCESS;
+        });
         if (rc != 0) return NoRoom("CutPaper");
         if (!Deferred()) {
             if (const long sent = SendPending("CutPaper")) return sent;

@@ -1,8 +1,10 @@
 #include "svcobj/printer/printer_service_win.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -14,7 +16,10 @@
 #include "svcobj/foundation/service_registry_win.h"
 #include "svcobj/escpos/binary_conversion.h"
 #include "svcobj/escpos/cmd.h"
+#include "svcobj/printer/character_sets.h"
 #include "svcobj/printer/config_packet.h"
+#include "svcobj/printer/line_metrics.h"
+#include "svcobj/printer/to_dots.h"
 #include "svcobj/foundation/opos_ptr.h"
 #include "svcobj/printer/stored_bitmaps.h"
 #include "svcobj/transport/discovery.h"
@@ -32,6 +37,12 @@ const LogSource kLog(kSource);
 
 using zvcom::AnsiFromBstr;
 using zvcom::BstrFromAnsi;
+
+// Whether this system converts text to the code page (858 through 850).
+bool Convertible(int codePage) {
+    if (IsValidCodePage(static_cast<UINT>(codePage))) return true;
+    return codePage == kCodePage858 && IsValidCodePage(kCodePage850);
+}
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -96,24 +107,39 @@ const NumberProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindNumberProperty
          "Warning RecLineChars: Cannot check the device enabled property before it has been claimed.", nullptr,
          [](P& p) -> long { return p.RecLineChars; },
          [](P& p, long n) -> long {
-             p.RecLineChars = n;
-             // Font A gives 48 characters a line, font B the longer lines.
+             // The font with the largest characters that fits n on a line;
+             // its height and spacing come with it.
+             const std::optional<LineMetrics> metrics = MetricsForLineChars(PaperWidthDots(p.m_paperType), n);
+             if (!metrics) {
+                 kLog.Warn("Warning: RecLineChars " + NumToString(n) + " is not 1 to the longest of RecLineCharsList");
+                 return OPOS_E_ILLEGAL;
+             }
+             p.ApplyLineMetrics(*metrics);
              EscCmd font;
-             font.SelectFont(n == 48 ? 0 : 1);
+             font.SelectFont(metrics->font);
              p.SendCommands(font);
              return OPOS_SUCCESS;
          }},
         {PIDXPtr_RecLineHeight, "RecLineHeight", R::Refuse103,
          "Warning RecLineHeight: Cannot check the device enabled property before it has been claimed.", nullptr,
-         [](P& p) -> long { return p.RecLineHeight; }, nullptr},
+         [](P& p) -> long { return p.DotsInMapMode(p.RecLineHeight); }, nullptr},
         {PIDXPtr_RecLineSpacing, "RecLineSpacing", R::Refuse103,
          "Warning RecLineSpacing: Cannot check the device enabled property before it has been claimed.", nullptr,
-         [](P& p) -> long { return p.RecLineSpacing; }, nullptr},
+         [](P& p) -> long { return p.DotsInMapMode(p.RecLineSpacing); },
+         [](P& p, long n) -> long {
+             if (n < 0) return OPOS_E_ILLEGAL;
+             // The closest the printer takes; every later print job sets it.
+             const long dots = std::clamp<long>(ToDots(static_cast<int>(p.MapMode), static_cast<int>(n)), 1, kMaxLineSpacingDots);
+             p.RecLineSpacing = dots;
+             p.RecLinesToPaperCut = LinesToPaperCut(static_cast<int>(dots));
+             p.RecSidewaysMaxLines = SidewaysMaxLines(PaperWidthDots(p.m_paperType), static_cast<int>(dots));
+             return OPOS_SUCCESS;
+         }},
         {PIDXPtr_RecLinesToPaperCut, "RecLinesToPaperCut", R::Refuse103,
          "Warning RecLinesToPaperCut: Cannot check the device enabled property before it has been claimed.", nullptr,
          [](P& p) -> long { return p.RecLinesToPaperCut; }, nullptr},
         {PIDXPtr_RecLineWidth, "RecLineWidth", R::None, nullptr, nullptr,
-         [](P& p) -> long { return p.RecLineWidthInMapMode(); }, nullptr},
+         [](P& p) -> long { return p.DotsInMapMode(p.RecLineWidth); }, nullptr},
         {PIDXPtr_RecNearEnd, "RecNearEnd", R::Refuse103,
          "Warning RecNearEnd: Cannot check the device enabled property before it has been claimed.", nullptr,
          [](P& p) -> long { return p.RecNearEnd; }, nullptr},
@@ -126,7 +152,15 @@ const NumberProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindNumberProperty
          nullptr},
         {PIDXPtr_RotateSpecial, "RotateSpecial", R::None, nullptr, nullptr,
          [](P& p) -> long { return p.RotateSpecial; },
-         [](P& p, long n) -> long { p.RotateSpecial = n; return OPOS_SUCCESS; }},
+         [](P& p, long n) -> long {
+             // PrintBarCode prints upright only; sideways barcodes go through RotatePrint.
+             if (n != PTR_RP_NORMAL) {
+                 kLog.Warn("Warning: RotateSpecial " + NumToString(n) + ": barcodes print upright only");
+                 return OPOS_E_ILLEGAL;
+             }
+             p.RotateSpecial = n;
+             return OPOS_SUCCESS;
+         }},
         {PIDXPtr_JrnCartridgeState, "JrnCartridgeState", R::None, nullptr, nullptr,
          [](P& p) -> long { return p.JrnCartridgeState; }, nullptr},
         {PIDXPtr_SlpCurrentCartridge, "SlpCurrentCartridge", R::Refuse106, kNotClaimedWarning,
@@ -156,9 +190,11 @@ const NumberProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindNumberProperty
         {PIDXPtr_CapCoverSensor, "CapCoverSensor", R::None, nullptr, nullptr, [](P&) -> long { return 1; }, nullptr},
         {PIDXPtr_CapRecBarCode, "CapRecBarCode", R::None, nullptr, nullptr, [](P&) -> long { return 1; }, nullptr},
         {PIDXPtr_CapRecBitmap, "CapRecBitmap", R::None, nullptr, nullptr, [](P&) -> long { return 1; }, nullptr},
-        {PIDXPtr_CapRecBold, "CapRecBold", R::None, nullptr, nullptr, [](P& p) -> long { return p.CapRecBold; },
+        // Bold and underline are served (ESC|bC, ESC|uC). What an application
+        // writes here is kept apart: it is the state TransactionPrint restores.
+        {PIDXPtr_CapRecBold, "CapRecBold", R::None, nullptr, nullptr, [](P&) -> long { return 1; },
          [](P& p, long n) -> long {
-             p.CapRecBold = n;
+             p.m_restoreBold = n;
              g_fileLog.Log(LOG_WARNINGS, "ZVCOposPrinter", "PIDXPtr_CapRecBold.");
              return OPOS_SUCCESS;
          }},
@@ -176,13 +212,23 @@ const NumberProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindNumberProperty
         {PIDXPtr_CapRecRight90, "CapRecRight90", R::None, nullptr, nullptr, [](P&) -> long { return 1; }, nullptr},
         {PIDXPtr_CapRecRotate180, "CapRecRotate180", R::None, nullptr, nullptr, [](P&) -> long { return 1; },
          nullptr},
-        {PIDXPtr_CapRecUnderline, "CapRecUnderline", R::None, nullptr, nullptr,
-         [](P& p) -> long { return p.CapRecUnderline; },
+        {PIDXPtr_CapRecUnderline, "CapRecUnderline", R::None, nullptr, nullptr, [](P&) -> long { return 1; },
          [](P& p, long n) -> long {
-             p.CapRecUnderline = n;
+             p.m_restoreUnderline = n;
              g_fileLog.Log(LOG_WARNINGS, "ZVCOposPrinter", "PIDXPtr_CapRecUnderline.");
              return OPOS_SUCCESS;
          }},
+        // What the printer does not have reads false, so that applications
+        // never send a sequence that would be dropped. MarkFeed feeds to the cutter.
+        {PIDXPtr_CapRec2Color, "CapRec2Color", R::None, nullptr, nullptr, [](P&) -> long { return 0; }, nullptr},
+        {PIDXPtr_CapRecItalic, "CapRecItalic", R::None, nullptr, nullptr, [](P&) -> long { return 0; }, nullptr},
+        {PIDXPtr_CapRecStamp, "CapRecStamp", R::None, nullptr, nullptr, [](P&) -> long { return 0; }, nullptr},
+        {PIDXPtr_CapRecCartridgeSensor, "CapRecCartridgeSensor", R::None, nullptr, nullptr,
+         [](P&) -> long { return 0; }, nullptr},
+        {PIDXPtr_CapRecMarkFeed, "CapRecMarkFeed", R::None, nullptr, nullptr,
+         [](P&) -> long { return PTR_MF_TO_CUTTER; }, nullptr},
+        {PIDXPtr_CapRecRuledLine, "CapRecRuledLine", R::None, nullptr, nullptr, [](P&) -> long { return 0; },
+         nullptr},
         {PIDXPtr_CapCharacterSet, "CapCharacterSet", R::None, nullptr, nullptr, [](P&) -> long { return PTR_CCS_KANJI; },
          nullptr},
         {PIDXPtr_CapTransaction, "CapTransaction", R::None, nullptr, nullptr, [](P&) -> long { return 1; }, nullptr},
@@ -203,9 +249,19 @@ const char* ZevereCOposPrinter::NumberPropertyName(long index) {
     return "Unknown";
 }
 
-long ZevereCOposPrinter::RecLineWidthInMapMode() const {
-    if (MapMode == PTR_MM_DOTS) return RecLineWidth;
-    const double millimetres = RecLineWidth * 0.125;
+void ZevereCOposPrinter::ApplyLineMetrics(const LineMetrics& metrics) {
+    RecLineChars = metrics.lineChars;
+    RecLineWidth = metrics.lineWidth;
+    RecLineHeight = metrics.lineHeight;
+    RecLineSpacing = metrics.lineSpacing;
+    RecLinesToPaperCut = LinesToPaperCut(metrics.lineSpacing);
+    RecSidewaysMaxChars = SidewaysMaxChars();
+    RecSidewaysMaxLines = SidewaysMaxLines(PaperWidthDots(m_paperType), metrics.lineSpacing);
+}
+
+long ZevereCOposPrinter::DotsInMapMode(long dots) const {
+    if (MapMode == PTR_MM_DOTS) return dots;
+    const double millimetres = dots * 0.125;
     switch (MapMode) {
     case PTR_MM_TWIPS: return static_cast<long>(millimetres / 25.4 * 1440);
     case PTR_MM_ENGLISH: return static_cast<long>(millimetres / 25.4 * 1000);
@@ -213,9 +269,22 @@ long ZevereCOposPrinter::RecLineWidthInMapMode() const {
     }
 }
 
-long ZevereCOposPrinter::SendCharacterSet(long characterSet) {
+bool ZevereCOposPrinter::ChooseCharacterSet(long characterSet) {
+    const std::optional<CharacterSetChoice> choice = ResolveCharacterSet(characterSet, static_cast<int>(GetACP()));
+    if (!choice) return false;
     CharacterSet = characterSet;
-    const std::vector<std::uint8_t> packet = BuildCharacterSetPacket(IOTypeIdx, characterSet);
+    m_codeTable = choice->table;
+    // A code page this system cannot convert to leaves the ANSI conversion.
+    m_codePage = choice->codePage != 0 && Convertible(choice->codePage) ? choice->codePage : 0;
+    return true;
+}
+
+long ZevereCOposPrinter::SendCharacterSet(long characterSet) {
+    if (!ChooseCharacterSet(characterSet)) {
+        kLog.Warn("Warning: CharacterSet " + NumToString(characterSet) + " selects none of the printer's code tables");
+        return OPOS_E_ILLEGAL;
+    }
+    const std::vector<std::uint8_t> packet = BuildCharacterSetPacket(IOTypeIdx, m_codeTable);
     dumpCmd(packet.data(), packet.size());
     // The printer acknowledges the frame with one byte; neither it nor the
     // result is looked at. Asking for more would wait out the transport's
@@ -497,8 +566,15 @@ HRESULT ZevereCOposPrinter::OpenService(BSTR DeviceClass, BSTR DeviceName, IDisp
             m_deviceName = "Zevere " + m_model + " Printer";
             m_deviceDescription = "Zevere " + m_model + " POS Printer";
             SetPropertyDefaults();
-            CharacterSet = codePage;
+            if (!ChooseCharacterSet(codePage)) {
+                // Kept as configured: the printer gets the low byte, as before.
+                kLog.Warn("Warning: CodePage " + NumToString(codePage) + " selects none of the printer's code tables");
+                CharacterSet = codePage;
+                m_codeTable = codePage & 0xFF;
+                m_codePage = 0;
+            }
             m_paperType = paperType;
+            ApplyLineMetrics(DefaultLineMetrics(PaperWidthDots(m_paperType)));
             // The claim is one per logical device, machine-wide.
             CreateClaimMutex(ClaimMutexName(kMutexName, deviceName).c_str());
             // The channel and status record of this logical device, shared
@@ -534,14 +610,9 @@ void ZevereCOposPrinter::SetPropertyDefaults() {
     FlagWhenIdle = 0;
     MapMode = PTR_MM_DOTS;
     RecEmpty = 0;
-    RecLineChars = 48;
-    RecLineHeight = 0;
-    RecLineSpacing = 0;
-    RecLinesToPaperCut = 5;
-    RecLineWidth = 576;
+    // OpenService applies them again for the paper it has just read.
+    ApplyLineMetrics(DefaultLineMetrics(PaperWidthDots(m_paperType)));
     RecNearEnd = 0;
-    RecSidewaysMaxChars = 0;
-    RecSidewaysMaxLines = 0;
     ErrorLevel = PTR_EL_NONE;
     RotateSpecial = PTR_RP_NORMAL;
     JrnCartridgeState = PTR_CART_UNKNOWN;
@@ -551,8 +622,8 @@ void ZevereCOposPrinter::SetPropertyDefaults() {
     PageModePrintDirection = 0;
     PageModeStation = 0;
     PageModeVerticalPosition = 0;
-    CapRecBold = 0;
-    CapRecUnderline = 0;
+    m_restoreBold = 0;
+    m_restoreUnderline = 0;
     PowerNotify = 0;
     ForgetPowerState();
     m_checkHealthText.clear();
@@ -662,7 +733,19 @@ HRESULT ZevereCOposPrinter::UpdateFirmware(BSTR, long* pRC) {
 long ZevereCOposPrinter::ClaimedNumber() const { return HasFlag(DEVFLAG_CLAIMED) ? 1 : 0; }
 
 std::string ZevereCOposPrinter::InputText(BSTR text) const {
-    return DecodeBinaryConversion(AnsiFromBstr(text), BinaryConversionMode());
+    std::string converted;
+    if (m_codePage == 0) {
+        converted = AnsiFromBstr(text);
+    } else if (m_codePage == kCodePage858 && !IsValidCodePage(kCodePage858)) {
+        std::u16string wide(reinterpret_cast<const char16_t*>(text != nullptr ? text : L""),
+                            text != nullptr ? SysStringLen(text) : 0);
+        PrepareTextFor858Through850(wide);
+        converted = zvcom::TextFromWide(reinterpret_cast<const wchar_t*>(wide.data()), static_cast<int>(wide.size()),
+                                        kCodePage850);
+    } else {
+        converted = zvcom::TextFromBstr(text, static_cast<unsigned>(m_codePage));
+    }
+    return DecodeBinaryConversion(converted, BinaryConversionMode());
 }
 
 HRESULT ZevereCOposPrinter::GetPropertyNumber(long PropIndex, long* pNumber) {
@@ -730,10 +813,15 @@ const StringProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindStringProperty
     using P = ZevereCOposPrinter;
     static constexpr auto fixed = [](const char* text) { return std::string(text); };
     static const StringProperty<ZevereCOposPrinter> kTable[] = {
-        {PIDXPtr_CharacterSetList, [](const P&) { return fixed("255,437,850,852,860,863,865,866,936,998,999,1252"); },
+        {PIDXPtr_CharacterSetList,
+         [](const P&) {
+             return CharacterSetListText(static_cast<int>(GetACP()),
+                                         [](int codePage) { return Convertible(codePage); });
+         },
          nullptr},
         {PIDXPtr_JrnLineCharsList, [](const P&) { return fixed(kLineCharsList); }, nullptr},
-        {PIDXPtr_RecLineCharsList, [](const P&) { return fixed("48,64"); }, nullptr},
+        {PIDXPtr_RecLineCharsList, [](const P& p) { return LineCharsListText(PaperWidthDots(p.m_paperType)); },
+         nullptr},
         {PIDXPtr_SlpLineCharsList, [](const P&) { return fixed(kLineCharsList); }, nullptr},
         {PIDXPtr_ErrorString, [](const P& p) { return p.m_errorString; }, nullptr},
         {PIDXPtr_RecBarCodeRotationList, [](const P&) { return fixed("0,R90,L90,180"); }, nullptr},

@@ -20,6 +20,7 @@
 #include "svcobj/foundation/opos_ptr.h"
 #include "svcobj/printer/output_mode.h"
 #include "svcobj/escpos/printer_status.h"
+#include "svcobj/printer/line_metrics.h"
 #include "svcobj/printer/rotation.h"
 
 
@@ -91,7 +92,9 @@ public:
     bool QueryPrinterStatus();
     void ProcessCommData(std::string& bytes) override;
     void ProcessEvent(const OposEvent& event) override;
-    // Text of a method argument: ANSI code page, then BinaryConversion.
+    // Text of a method argument: the code page of the printer table in use
+    // (the system ANSI one for a table without a known code page), then
+    // BinaryConversion.
     std::string InputText(BSTR text) const;
 
     HWND WindowHandle() const { return m_window.Handle(); }
@@ -102,7 +105,8 @@ public:
     bool Enabled() const;
     bool Deferred() const { return OutputDeferred(m_outputMode); }
     // The print-job prefix in front of everything pending, then the parsed
-    // text (and CR LF for a whole line). The pending buffer is replaced only
+    // text, and CR LF when newLine asks for one and the text left its last
+    // line open (data ending in LF ends its own line). The pending buffer is replaced only
     // when the whole job was built, so a parse that throws (a negative feed)
     // or a buffer that cannot grow leaves it as it was; 111 with a log line.
     long ComposeJob(const char* method, OposDataParser& parser, const std::string& text, bool sendNow, bool newLine,
@@ -154,8 +158,13 @@ private:
     bool SerialPortPresent() const;
     long ClaimedNumber() const;
     void SetPropertyDefaults();
-    long RecLineWidthInMapMode() const;
+    // A length in printer dots in MapMode units (truncated).
+    long DotsInMapMode(long dots) const;
+    void ApplyLineMetrics(const LineMetrics& metrics);
     long SendCharacterSet(long characterSet);
+    // Chooses the printer table and the text's code page for a CharacterSet
+    // value; false (nothing changed) when the value selects no table.
+    bool ChooseCharacterSet(long characterSet);
 
     CHiddenWindow m_window;
     std::mutex m_enableLock;
@@ -173,13 +182,17 @@ private:
     std::string m_pageModePrintArea;
     long OutputID = 0;
     long CharacterSet = 0;
+    // The printer table CharacterSet selected (ESC t, the settings frame) and
+    // the code page the print text is converted to (0: the system ANSI one).
+    int m_codeTable = 0;
+    int m_codePage = 0;
     long CoverOpen = 0;
     long FlagWhenIdle = 0;
     long MapMode = 1;
     long RecEmpty = 0;
     long RecLineChars = 48;
     long RecLineHeight = 0;
-    long RecLineSpacing = 0;
+    long RecLineSpacing = 30;  // printer dots, as are the other line metrics
     long RecLinesToPaperCut = 5;
     long RecLineWidth = 576;  // printer dots, 8 per millimetre
     long RecNearEnd = 0;
@@ -194,8 +207,10 @@ private:
     long PageModePrintDirection = 0;
     long PageModeStation = 0;
     long PageModeVerticalPosition = 0;
-    long CapRecBold = 0;
-    long CapRecUnderline = 0;
+    // Written through the CapRecBold and CapRecUnderline indexes: the emphasis
+    // and underline that TransactionPrint restores at the end of a transaction.
+    long m_restoreBold = 0;
+    long m_restoreUnderline = 0;
     long PowerNotify = 0;
     int m_paperType = 0;
 };

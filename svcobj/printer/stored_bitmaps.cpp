@@ -38,8 +38,8 @@ StoredBitmapView StoredBitmapTable::Get(int number) const {
     return ViewOf(m_entries[number - 1]);
 }
 
-void StoredBitmapTable::StoreLogo(bool top, const std::uint8_t* bytes, int length) {
-    Assign(top ? m_topLogo : m_bottomLogo, bytes, length);
+bool StoredBitmapTable::StoreLogo(bool top, const std::uint8_t* bytes, int length) {
+    return Assign(top ? m_topLogo : m_bottomLogo, bytes, length);
 }
 
 StoredBitmapView StoredBitmapTable::Logo(bool top) const { return ViewOf(top ? m_topLogo : m_bottomLogo); }
@@ -51,5 +51,8 @@ void StoredBitmapTable::Clear() {
 }
 
 StoredBitmapLookup StoredBitmapTable::Lookup() const {
-    return [this](int number) { return Get(number); };
+    return [this](int number) {
+        if (number == kTopLogoEntry || number == kBottomLogoEntry) return Logo(number == kTopLogoEntry);
+        return Get(number);
+    };
 }

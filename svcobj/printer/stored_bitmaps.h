@@ -15,7 +15,8 @@ public:
     bool Store(int number, const std::uint8_t* bytes, int length);
     StoredBitmapView Get(int number) const;
 
-    void StoreLogo(bool top, const std::uint8_t* bytes, int length);
+    // False (entry unchanged) when out of memory.
+    bool StoreLogo(bool top, const std::uint8_t* bytes, int length);
     StoredBitmapView Logo(bool top) const;
 
     // All 22 entries emptied (a printer service object was closed).

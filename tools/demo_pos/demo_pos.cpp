@@ -2,7 +2,8 @@
 // It knows only the Control Objects' ProgIDs and the logical device names,
 // and talks to them by IDispatch with late binding (names resolved at run
 // time): it prints a receipt with a logo, a UPC-A barcode and a QR code on
-// the printer, then opens the cash drawer and follows its state.
+// the printer the way UPOS applications do, then opens the cash drawer and
+// follows its state.
 //
 // usage: demo_pos.exe [--printer LDN] [--drawer LDN] [--logo FILE.bmp] [--drawer-wait MS]
 // Exit status 0 when every call answered 0, 1 otherwise, 2 when the Control
@@ -31,7 +32,7 @@ namespace {
 // OPOS constants the program uses.
 constexpr long PTR_S_RECEIPT = 2;
 constexpr long PTR_TP_TRANSACTION = 11, PTR_TP_NORMAL = 12;
-constexpr long PTR_RP_NORMAL = 0x0001, PTR_RP_LEFT90 = 0x0102, PTR_RP_BARCODE = 0x1000, PTR_RP_BITMAP = 0x2000;
+constexpr long PTR_L_TOP = 1;
 constexpr long PTR_MM_METRIC = 4;
 constexpr long PTR_BCS_UPCA = 101, PTR_BCS_QRCODE = 204;
 constexpr long PTR_BC_CENTER = -2, PTR_BC_TEXT_NONE = -11, PTR_BC_TEXT_BELOW = -13;
@@ -307,88 +308,77 @@ void Stop(Device& device) {
     device.Call(L"Close");
 }
 
-std::wstring Hyphens() { return ESC + std::wstring(L"|N") + std::wstring(45, L'-') + L"\n"; }
+// A receipt line: the text left, the amount right, padded to the line.
+std::wstring Line(const std::wstring& left, const std::wstring& right, long chars) {
+    const long room = chars - static_cast<long>(left.size() + right.size());
+    return left + std::wstring(static_cast<size_t>(room > 1 ? room : 1), L' ') + right + L"\n";
+}
 
-// The sample receipt, as the test program prints it, with a logo above it
-// and a QR code below it; everything inside one transaction.
+// The receipt as a UPOS application prints it: upright, one line per call
+// ending in "\n", inside a transaction; bold only where the printer says it
+// has bold; the logo stored once and printed with ESC|tL; a barcode sized in
+// MapMode units (half the line wide); the QR code; ESC|100fP to cut.
 bool PrintReceipt(Device& printer, const std::wstring& logoPath) {
     if (!printer.Number(L"CapRecPresent")) {
         std::printf("This Printer doesn't have the Receipt Station.\n");
         return false;
     }
-    if (!printer.Number(L"CapRecLeft90")) {
-        std::printf("This printer doesn't have a rotation printing function.\n");
-        return false;
-    }
     printer.Put(L"MapMode", Value(PTR_MM_METRIC), "4 (metric)");
-    const std::wstring date = Widen(Now("%B %d, %Y"));
-    const std::wstring time = Widen(Now("%p %I:%M"));
+    const long chars = printer.Number(L"RecLineChars");
+    const bool bold = printer.Number(L"CapRecBold") != 0;
+    std::printf("    RecLineChars %ld, RecLineWidth %ld, CapRecBold %s\n", chars, printer.Number(L"RecLineWidth"),
+                bold ? "true" : "false");
+    const std::wstring date = Widen(Now("%Y-%m-%d"));
+    const std::wstring time = Widen(Now("%H:%M"));
 
-    // The logo is stored in the printer object once and printed by escape sequence.
+    // The logo is stored once: a bitmap, and the top logo that prints it.
     printer.Call(L"SetBitmap", {Value(1), Value(PTR_S_RECEIPT), Value(logoPath), Value(PTR_BM_ASIS), Value(PTR_BM_CENTER)},
                  "1, 2, logo.bmp, as is, centre");
+    printer.Call(L"SetLogo", {Value(PTR_L_TOP), Value(ESC + std::wstring(L"|1B"))}, "top, ESC|1B");
 
     auto print = [&](const std::wstring& data, const std::string& shown) {
         printer.Call(L"PrintNormal", {Value(PTR_S_RECEIPT), Value(data)}, "2, " + shown);
     };
-    // The logo goes out before the transaction: everything pending when the
-    // sideways block ends is printed sideways with it.
-    print(ESC + std::wstring(L"|1B"), "logo (ESC|1B)");
+    const std::wstring strong = bold ? ESC + std::wstring(L"|bC") : L"";
 
     printer.Put(L"AsyncMode", Value(1), "true");
     if (printer.Call(L"TransactionPrint", {Value(PTR_S_RECEIPT), Value(PTR_TP_TRANSACTION)}, "2, transaction") != 0) {
         std::printf("Can't use a POS Printer.\n");
         return false;
     }
+    print(ESC + std::wstring(L"|tL"), "top logo (ESC|tL)");
+    print(ESC + std::wstring(L"|cA") + strong + ESC + L"|2CZEVERE MART\n", "store, centred, double wide");
+    print(ESC + std::wstring(L"|cA") + date + L"  " + time + L"\n", "date and time, centred");
+    print(std::wstring(static_cast<size_t>(chars), L'-') + L"\n", "rule");
+    print(Line(L"Dairy (020217)", L"28.00", chars), "Dairy");
+    print(Line(L"Frozen (020219)", L"12.00", chars), "Frozen");
+    print(Line(L"Sales tax", L"1.80", chars), "Sales tax");
+    print(std::wstring(static_cast<size_t>(chars), L'-') + L"\n", "rule");
+    print(strong + Line(L"TOTAL", L"41.80", chars), bold ? "total, bold" : "total");
+    print(Line(L"Cash", L"50.00", chars), "Cash");
+    print(Line(L"Change", L"8.20", chars), "Change");
 
-    printer.Call(L"RotatePrint", {Value(PTR_S_RECEIPT), Value(PTR_RP_LEFT90 | PTR_RP_BARCODE | PTR_RP_BITMAP)},
-                 "2, left 90 + barcode + bitmap");
-    print(ESC + std::wstring(L"|4C") + ESC + L"|bC" + L"Receipt\n", "\"Receipt\" double size, bold");
-    print(ESC + std::wstring(L"|2uC") + std::wstring(29, L' ') + date + L"\n", "date");
-    const long lineHeight = printer.Number(L"RecLineHeight");
-    // As the test program does; a printer that keeps its own spacing may refuse it.
-    printer.Put(L"RecLineSpacing", Value(lineHeight), std::to_string(lineHeight) + " (RecLineHeight, not checked)",
-                false);
-    print(L"No.             Receiver             Time\n", "heading");
-    print(L"0013            0031                 " + time + L"\n", "number, receiver, time");
-    print(Hyphens(), "rule");
-    print(L"Dairy(020217)                          $28.00\n", "Dairy");
-    print(L"Frozen(020219)                         $12.00\n", "Frozen");
-    print(Hyphens(), "rule");
-    print(L"Subtotal                               $40.00\n", "Subtotal");
-    print(L"Sales Tax                               $1.80\n", "Sales Tax");
-    print(ESC + std::wstring(L"|bC") + L"Total                                  $41.80\n", "Total, bold");
-    print(L"Payment                                $50.00\n", "Payment");
-    print(L"Change                                  $8.20\n", "Change");
-    print(Hyphens() + ESC + L"|lF", "rule, feed");
+    // UPOS sizes a barcode in MapMode units: the whole symbol half a line
+    // wide, its bars 10 mm high.
     const long width = printer.Number(L"RecLineWidth") / 2;
     const long barcode =
         printer.Call(L"PrintBarCode",
-                     {Value(PTR_S_RECEIPT), Value(L"123456789012"), Value(PTR_BCS_UPCA), Value(500), Value(width),
+                     {Value(PTR_S_RECEIPT), Value(L"123456789012"), Value(PTR_BCS_UPCA), Value(1000), Value(width),
                       Value(PTR_BC_CENTER), Value(PTR_BC_TEXT_BELOW)},
-                     "2, 123456789012, UPC-A, 500, " + std::to_string(width) + ", centre, text below");
+                     "2, 123456789012, UPC-A, 10 mm, " + std::to_string(width) + " (half the line), centre, text below");
     // Nobody is at the console to answer Abort/Retry/Ignore: a failed
     // receipt is aborted, and what is pending is cleared.
     const bool aborted = barcode != 0;
-    if (aborted) {
-        std::printf("Fails to output to a printer: the receipt is aborted.\n");
-        printer.Call(L"ClearOutput");
-    }
-    printer.Call(L"RotatePrint", {Value(PTR_S_RECEIPT), Value(PTR_RP_NORMAL)}, "2, normal");
-
     if (!aborted) {
-        // A blank line between the sideways block and what follows it.
-        print(ESC + std::wstring(L"|lF") + ESC + L"|cA" + L"Thank you for shopping with us!\n", "feed, thanks, centred");
+        print(ESC + std::wstring(L"|cA") + L"Thank you for shopping with us!\n", "thanks, centred");
         print(ESC + std::wstring(L"|cA") + L"Scan for your e-receipt:\n", "QR caption, centred");
         printer.Call(L"PrintBarCode",
                      {Value(PTR_S_RECEIPT), Value(L"https://receipts.example/0013/0031"), Value(PTR_BCS_QRCODE),
                       Value(200), Value(6), Value(PTR_BC_CENTER), Value(PTR_BC_TEXT_NONE)},
                      "2, https://receipts.example/0013/0031, QR, module 6, centre");
-        const long toCut = printer.Number(L"RecLinesToPaperCut");
-        print(ESC + std::wstring(L"|") + std::to_wstring(toCut) + L"lF",
-              "feed " + std::to_string(toCut) + " lines to the cutter");
-        if (printer.Number(L"CapRecPapercut")) printer.Call(L"CutPaper", {Value(100)}, "100");
+        print(ESC + std::wstring(L"|100fP"), "feed to the cutter and cut (ESC|100fP)");
     } else {
+        std::printf("Fails to output to a printer: the receipt is aborted.\n");
         printer.Call(L"ClearOutput");
     }
 

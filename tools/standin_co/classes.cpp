@@ -85,13 +85,18 @@ const Member kPrinterMembers[] = {
     P(75, 8524, 'B'), P(76, 8525, 'B'), P(77, 8526, 'B'), P(78, 8527, 'B'),  // CapRecLeft90 .. CapRecPresent
     P(79, 8528, 'B'), P(80, 8529, 'B'), P(81, 8530, 'B'), P(82, 8531, 'B'),  // CapRecRight90 .. CapRecUnderline
     P(100, 8002, 'L', true),  // CharacterSet
+    P(101, 1008001, 'S'),     // CharacterSetList
     P(102, 8003, 'B'),        // CoverOpen
     P(116, 8013, 'L', true),  // MapMode
     P(118, 8014, 'B'),        // RecEmpty
+    P(120, 8016, 'L', true),  // RecLineChars
+    P(121, 1008003, 'S'),     // RecLineCharsList
     P(122, 8017, 'L'),        // RecLineHeight
     P(123, 8018, 'L', true),  // RecLineSpacing
     P(124, 8019, 'L'),        // RecLinesToPaperCut
     P(125, 8020, 'L'),        // RecLineWidth
+    P(127, 8022, 'L'),        // RecSidewaysMaxChars
+    P(128, 8023, 'L'),        // RecSidewaysMaxLines
     P(145, 8552, 'L'),        // CapRecCartridgeSensor
     P(146, 8553, 'L'),        // CapRecColor
     P(147, 8554, 'L'),        // CapRecMarkFeed

@@ -300,10 +300,10 @@ TEST_F(DrawerBesidePrinter, PrintingAndKickingTheDrawerFromTwoApartmentsAtOnce) 
     int pulses = 0;
     for (size_t at; (at = rest.find("1B70303030")) != std::string::npos; ++pulses) rest.erase(at, 10);
     EXPECT_EQ(pulses, kCount);
-    // Each print is one frame: the same set-up bytes, its line, CR LF.
+    // Each print is one frame: the same set-up bytes, then its line (which ends in its own LF).
     const std::string setup = rest.substr(0, rest.find(lines[0]));
     std::string expected;
-    for (const std::string& line : lines) expected += setup + line + "0D0A";
+    for (const std::string& line : lines) expected += setup + line;
     EXPECT_EQ(rest, expected) << "the receipt's lines, whole and in order between the pulses";
 }
 

@@ -67,6 +67,8 @@ const OpCase kOps[] = {
     {"SetJustification", [](Cmd& c) { return c.SetJustification(1); }, "1B 61 01"},
     {"FullCut", [](Cmd& c) { return c.FullCut(); }, "1B 69"},
     {"PartialCut", [](Cmd& c) { return c.PartialCut(); }, "1B 6D"},
+    {"FeedToCutterAndFullCut", [](Cmd& c) { return c.FeedToCutterAndCut(false); }, "1D 56 41 00"},
+    {"FeedToCutterAndPartialCut", [](Cmd& c) { return c.FeedToCutterAndCut(true); }, "1D 56 42 00"},
     {"NewLine", [](Cmd& c) { return c.NewLine(); }, "0D 0A"},
     {"FeedBlankLinesOne", [](Cmd& c) { return c.FeedBlankLines(1); }, "0A"},
     {"FeedBlankLines299", [](Cmd& c) { return c.FeedBlankLines(299); }, Repeat("0A", 299)},

@@ -74,20 +74,40 @@ const BarCodeCase kCases[] = {
          c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(10); c.SetBarCodeWidth(3);
          c.PrintCode93BarCode("ABC", 0x48);
      }},
-    {"Code128GetsCodeSetA", 1, Req(PTR_BCS_Code128, "12345"),
+    {"Code128OddDigitsInSetB", 1, Req(PTR_BCS_Code128, "12345"),
      [](Cmd& c) {
          c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(10); c.SetBarCodeWidth(3);
-         c.PrintCode128BarCode("{A12345", 0x49);
+         c.PrintCode128BarCode("{B12345", 0x49);
+     }},
+    {"Code128EvenDigitsInSetCTwoAByte", 1, Req(PTR_BCS_Code128, "123456"),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(10); c.SetBarCodeWidth(3);
+         c.PrintCode128BarCode("{C\x0C\x22\x38", 0x49);
+     }},
+    {"Code128LowerCaseInSetBBraceDoubled", 1, Req(PTR_BCS_Code128, "ab{1"),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(10); c.SetBarCodeWidth(3);
+         c.PrintCode128BarCode("{Bab{{1", 0x49);
+     }},
+    {"Code128ControlCharacterInSetA", 1, Req(PTR_BCS_Code128, "AB\tC"),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(10); c.SetBarCodeWidth(3);
+         c.PrintCode128BarCode("{AAB\tC", 0x49);
+     }},
+    {"Code128OneCharacter", 1, Req(PTR_BCS_Code128, "x"),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(10); c.SetBarCodeWidth(3);
+         c.PrintCode128BarCode("{Bx", 0x49);
      }},
     {"Code128WithSetAUnchanged", 1, Req(PTR_BCS_Code128, "{A123"),
      [](Cmd& c) {
          c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(10); c.SetBarCodeWidth(3);
          c.PrintCode128BarCode("{A123", 0x49);
      }},
-    {"Code128SetBStillGetsSetA", 1, Req(PTR_BCS_Code128, "{B12"),
+    {"Code128WithItsOwnSetUnchanged", 1, Req(PTR_BCS_Code128, "{B12"),
      [](Cmd& c) {
          c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(10); c.SetBarCodeWidth(3);
-         c.PrintCode128BarCode("{A{B12", 0x49);
+         c.PrintCode128BarCode("{B12", 0x49);
      }},
     {"Pdf417HasBarHeightAndWidthAndItsOwn", 1, Req(PTR_BCS_PDF417, "hello", 4, 2),
      [](Cmd& c) {
@@ -99,15 +119,42 @@ const BarCodeCase kCases[] = {
          c.SetJustification(1); c.SetHriPosition(2);
          c.SetQrModuleSize(20); c.SetQrErrorCorrection(48); c.PrintQrCode("https://x", 0);
      }},
-    {"MetricHeightInDots", 4, Req(PTR_BCS_UPCA, "12345678901", 1000, 3),
+    {"MetricHeightInDotsAndModuleWidthAsGiven", 4, Req(PTR_BCS_UPCA, "12345678901", 1000, 3),
      [](Cmd& c) {
-         c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(80); c.SetBarCodeWidth(0);
+         c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(80); c.SetBarCodeWidth(3);
          c.PrintUpcBarCode("12345678901", 0x41);
      }},
-    {"DotPositionAlignsRight", 1, Req(PTR_BCS_UPCA, "12345678901", 300, 3, 100),
+    {"NumericAlignmentIsTheDistanceFromTheLeft", 1, Req(PTR_BCS_UPCA, "12345678901", 100, 3, 300),
      [](Cmd& c) {
-         c.SetJustification(2); c.SetHriPosition(2); c.SetBarCodeHeight(300); c.SetBarCodeWidth(3);
+         c.SetJustification(0); c.SetLeftMargin(44, 1); c.SetHriPosition(2); c.SetBarCodeHeight(100);
+         c.SetBarCodeWidth(3); c.PrintUpcBarCode("12345678901", 0x41); c.SetLeftMargin(0, 0);
+     }},
+    {"HeightBeyondTheByteIsTheTallest", 1, Req(PTR_BCS_UPCA, "12345678901", 300, 3),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(255); c.SetBarCodeWidth(3);
          c.PrintUpcBarCode("12345678901", 0x41);
+     }},
+    // UPOS: Width is the whole symbol's width. Half of an 80 mm line for
+    // EAN-13's 95 modules gives 3-dot modules.
+    {"WholeWidthGivesTheModule", 1, Req(PTR_BCS_JAN13, "400638133393", 162, 288),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(162); c.SetBarCodeWidth(3);
+         c.PrintEanBarCode("400638133393", 0x43);
+     }},
+    {"WholeWidthInHundredthsOfAMillimetre", 4, Req(PTR_BCS_JAN13, "400638133393", 2000, 4800),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(160); c.SetBarCodeWidth(4);
+         c.PrintEanBarCode("400638133393", 0x43);
+     }},
+    {"NarrowWidthTakesTheNarrowestModule", 1, Req(PTR_BCS_Code128, "ABCDEFGHIJ", 50, 100),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(50); c.SetBarCodeWidth(2);
+         c.PrintCode128BarCode("{BABCDEFGHIJ", 0x49);
+     }},
+    {"WideWidthTakesTheWidestModule", 1, Req(PTR_BCS_JAN8, "1234567", 50, 2000),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(50); c.SetBarCodeWidth(6);
+         c.PrintEanBarCode("1234567", 0x44);
      }},
 };
 
@@ -121,10 +168,7 @@ TEST(BarCodeBytes, UpcAAndCode128ReadAsTheProtocol) {
               "1B 61 01 1D 48 02 1D 68 0A 1D 77 03 1D 6B 41 0B 31 32 33 34 35 36 37 38 39 30 31 0A");
     EscCmd code128;
     ASSERT_EQ(AppendBarCode(code128, 1, Req(PTR_BCS_Code128, "12345")), OPOS_SUCCESS);
-    EXPECT_NE(HexOf(code128).find("1D 6B 49 07 7B 41 31 32 33 34 35 0A"), std::string::npos);
-    EscCmd height;
-    ASSERT_EQ(AppendBarCode(height, 1, Req(PTR_BCS_UPCA, "12345678901", 300)), OPOS_SUCCESS);
-    EXPECT_NE(HexOf(height).find("1D 68 2C"), std::string::npos);  // the low byte of 300
+    EXPECT_NE(HexOf(code128).find("1D 6B 49 07 7B 42 31 32 33 34 35 0A"), std::string::npos);
 }
 
 struct Refusal {
@@ -143,9 +187,19 @@ const Refusal kRefusals[] = {
     {"UpcAWithLetters", Req(PTR_BCS_UPCA, "1234567890A"), kBarCodeRefusedMessage, 0},
     {"CodabarWithoutStartStop", Req(PTR_BCS_Codabar, "1234"), kBarCodeRefusedMessage, 0},
     {"Code39LongerThanItsLengthByte", Req(PTR_BCS_Code39, kLongData), kBarCodeRefusedMessage, 0},
-    {"Code128OneByte", Req(PTR_BCS_Code128, "1"), nullptr, OPOS_E_ILLEGAL},
-    {"Code128Empty", Req(PTR_BCS_Code128, ""), nullptr, OPOS_E_ILLEGAL},
 };
+
+// Refused before anything is appended: nothing to print, or a symbol that
+// is wider than the paper even with the narrowest bars.
+TEST(BarCodeRefusal, NoDataOrNoRoomAppendsNothing) {
+    for (const BarCodeRequest& r : {Req(PTR_BCS_Code128, ""), Req(PTR_BCS_Code128, std::string_view(kLongData).substr(0, 40), 10, 400)}) {
+        BarCodeRequest narrow = r;
+        narrow.lineDots = 384;
+        EscCmd pending;
+        EXPECT_EQ(AppendBarCode(pending, 1, narrow), OPOS_E_ILLEGAL);
+        EXPECT_EQ(pending.Length(), 0);
+    }
+}
 
 class BarCodeRefusal : public ::testing::TestWithParam<Refusal> {};
 

@@ -163,15 +163,28 @@ TEST(SetBitmap, ArgumentChecksRaiseTheirMessages) {
     EXPECT_NO_THROW(CheckSetBitmapArguments(20, PTR_S_RECEIPT, 200));  // a dot position
 }
 
-TEST(SetLogo, AlwaysRaisesLocationError) {
-    for (long location : {1L, 2L, 3L}) {
-        try {
-            SetLogoData(location, "\x1b|cAlogo");
-            ADD_FAILURE();
-        } catch (const OposError& e) {
-            EXPECT_STREQ(e.what(), "SetLogo location error");
-        }
+// SetLogo keeps the top and bottom logos as the commands their print data
+// makes, for ESC|tL and ESC|bL; any other location is refused.
+TEST(SetLogo, StoresTheTopAndBottomLogosAsCommands) {
+    StoredBitmapTable table;
+    ASSERT_EQ(SetLogoData(table, PTR_L_TOP, "\x1b|cA\x1b|bCSTORE 42\n", PTR_MM_DOTS), OPOS_SUCCESS);
+    ASSERT_EQ(SetLogoData(table, PTR_L_BOTTOM, "Thank you\n", PTR_MM_DOTS), OPOS_SUCCESS);
+    EXPECT_EQ(HexOf(table.Logo(true).bytes, table.Logo(true).length), Ops([](Cmd& c) {
+                  c.SetDoubleStrike(0); c.SetUnderline(0);  // the parse's reset
+                  c.SetJustification(1); c.SetDoubleStrike(1);
+                  c.Append("STORE 42\n", 9);
+                  c.SetDoubleStrike(0); c.SetUnderline(0); c.SetJustification(0);  // back to normal
+              }));
+    EXPECT_GT(table.Logo(false).length, 0);
+    try {
+        SetLogoData(table, 3, "x", PTR_MM_DOTS);
+        ADD_FAILURE();
+    } catch (const OposError& e) {
+        EXPECT_STREQ(e.what(), "SetLogo location error");
     }
+    // The parser finds them through the table's lookup.
+    OposDataParser parser(PTR_MM_DOTS, table.Lookup());
+    EXPECT_EQ(parser.CheckEscapeSequences("\x1b|tL\x1b|bL"), OPOS_SUCCESS);
 }
 
 TEST(PrintMemoryBitmap, BmpBytesPrintLikeTheDecodedDibBottomRowFirst) {

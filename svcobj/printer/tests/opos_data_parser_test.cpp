@@ -43,12 +43,6 @@ TEST_P(Parse, TurnsTextAndSequencesIntoCommands) {
     EXPECT_EQ(Hex(cmd), Bytes(c.bytes));
 }
 
-std::string Rep(const std::string& unit, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += (i ? " " : "") + unit;
-    return s;
-}
-
 const ParseCase kParses[] = {
     {"PlainTextWithControlBytes", "ab\r\n", PTR_MM_DOTS, "61 62 0D 0A", 4},
     {"EmptyData", "", PTR_MM_DOTS, "", 0},
@@ -82,20 +76,29 @@ const ParseCase kParses[] = {
     {"FeedZeroUnits", "\x1b|0uF", PTR_MM_DOTS, "", 0},
     {"ReverseFeedIgnored", "\x1b|rF", PTR_MM_DOTS, "", 0},
     {"FullCutAt100", "\x1b|100P", PTR_MM_DOTS, "1B 69", 0},
-    {"PartialCutOtherwise", "\x1b|50P", PTR_MM_DOTS, "1B 6D", 0},
-    {"FeedAndCut", "\x1b|fP", PTR_MM_DOTS, Rep("0D 0A", 5) + " 1B 69", 0},
-    {"FeedThreeAndCut", "\x1b|3sP", PTR_MM_DOTS, "0A 0A 0A 1B 69", 0},
-    {"BarePIgnored", "\x1b|P", PTR_MM_DOTS, "", 0},
+    {"PartialCutBelow100", "\x1b|50P", PTR_MM_DOTS, "1B 6D", 0},
+    {"PartialCutAt90", "\x1b|90P", PTR_MM_DOTS, "1B 6D", 0},
+    {"BarePIsAFullCut", "\x1b|P", PTR_MM_DOTS, "1B 69", 0},
+    {"ZeroPercentCutsNothing", "\x1b|0P", PTR_MM_DOTS, "", 0},
+    {"FeedToCutterAndCut", "\x1b|fP", PTR_MM_DOTS, "1D 56 41 00", 0},
+    {"HundredIsAPercentageNotLines", "\x1b|100fP", PTR_MM_DOTS, "1D 56 41 00", 0},
+    {"FeedToCutterAndPartialCut", "\x1b|75fP", PTR_MM_DOTS, "1D 56 42 00", 0},
+    {"StampCutWithoutStamp", "\x1b|sP", PTR_MM_DOTS, "1D 56 41 00", 0},
     {"Font", "\x1b|2fT", PTR_MM_DOTS, "1B 4D 02", 0},
-    {"Normal", "\x1b|N", PTR_MM_DOTS, "1B 4A 00 1D 21 00", 0},
+    {"NormalResetsEveryLineAttribute", "a\x1b|bC\x1b|cA\x1b|NB", PTR_MM_DOTS,
+     "61 1B 47 01 1B 61 01 1B 47 00 1B 2D 00 1D 21 00 1B 61 00 42", 2},
+    {"WidthAndHeightCombine", "\x1b|2hC\x1b|3vC", PTR_MM_DOTS, "1D 21 10 1D 21 12", 0},
+    {"HeightKeepsDoubleWidth", "\x1b|4C\x1b|3vC", PTR_MM_DOTS, "1D 21 11 1D 21 12", 0},
+    {"NormalSizeClearsBothScales", "\x1b|2hC\x1b|1C\x1b|2vC", PTR_MM_DOTS, "1D 21 10 1D 21 00 1D 21 01", 0},
     {"UnsupportedLettersConsumed", "a\x1b|3Db\x1b|2E\x1b|R\x1b|S\x1b|U\x1b|V", PTR_MM_DOTS, "61 62", 2},
-    {"EscWithoutBarDropsTheRest", "abc\x1bxdef\x1b|bC", PTR_MM_DOTS, "61 62 63", 0},
-    {"EscAtTheEndDropsNothingBefore", "abc\x1b", PTR_MM_DOTS, "61 62 63", 0},
+    {"EscWithoutBarGoesToThePrinterWithTheRest", "abc\x1b" "a\x01" "def\x1b|bC", PTR_MM_DOTS,
+     "61 62 63 1B 61 01 64 65 66 1B 47 01", 9},
+    {"LoneEscAtTheEndDropped", "abc\x1b", PTR_MM_DOTS, "61 62 63", 3},
     {"UnfinishedSequenceDropped", "abc\x1b|2u", PTR_MM_DOTS, "61 62 63", 3},
     {"LowerCaseNeverEndsASequence", "ab\x1b|xyz", PTR_MM_DOTS, "61 62", 2},
     {"LongestCarriedOutBody", "\x1b|" + std::string(29, '0') + "2uC", PTR_MM_DOTS, "1B 2D 02", 0},
     {"OverlongBodySkipped", "a\x1b|" + std::string(30, '0') + "2uCb", PTR_MM_DOTS, "61 62", 2},
-    {"HugeNumberHeldToIntRange", "\x1b|99999999999999999999hC", PTR_MM_DOTS, "1D 21 E0", 0},
+    {"HugeScaleHeldToTheLargest", "\x1b|99999999999999999999hC", PTR_MM_DOTS, "1D 21 70", 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(EscapeSequences, Parse, ::testing::ValuesIn(kParses),
@@ -137,11 +140,14 @@ const CheckCase kChecks[] = {
     {"LineFeedBeyondAnyRoll", "\x1b|65536lF", OPOS_E_ILLEGAL},
     {"UnitFeedBeyondAnyRoll", "\x1b|2147483647uF", OPOS_E_ILLEGAL},
     {"ReverseFeed", "\x1b|rF", OPOS_E_FAILURE},
-    {"BareP", "\x1b|P", OPOS_E_FAILURE},
+    {"BareP", "\x1b|P", OPOS_SUCCESS},
     {"Cut100", "\x1b|100P", OPOS_SUCCESS},
     {"Cut101", "\x1b|101P", OPOS_E_ILLEGAL},
-    {"FeedCut255", "\x1b|255fP", OPOS_SUCCESS},
-    {"FeedCut256", "\x1b|256sP", OPOS_E_ILLEGAL},
+    {"Cut0", "\x1b|0P", OPOS_E_ILLEGAL},
+    {"FeedCut", "\x1b|fP", OPOS_SUCCESS},
+    {"FeedCut100", "\x1b|100fP", OPOS_SUCCESS},
+    {"FeedCut101", "\x1b|101fP", OPOS_E_ILLEGAL},
+    {"StampCut256", "\x1b|256sP", OPOS_E_ILLEGAL},
     {"FontOne", "\x1b|1fT", OPOS_SUCCESS},
     {"FontTwo", "\x1b|2fT", OPOS_E_ILLEGAL},
     {"MissingBitmap", "\x1b|7B", OPOS_E_ILLEGAL},
@@ -202,6 +208,22 @@ TEST(Parser, AttributesSurviveUntilTheNextParseResetsThem) {
     EXPECT_EQ(parser.MapMode(), PTR_MM_METRIC);
 }
 
+TEST(Parser, TellsWhetherTheTextLeftALineOpen) {
+    const struct {
+        const char* data;
+        bool open;
+    } cases[] = {
+        {"line\n", false}, {"line\r\n", false}, {"line\n\x1b|1C", false}, {"\x1b|100fP", false},
+        {"", false},        {"Total", true},       {"a\nb", true},          {"x\x1b|bC", true},
+    };
+    for (const auto& c : cases) {
+        OposDataParser parser;
+        EscCmd cmd;
+        parser.OposCmdAndDataParing(c.data, cmd);
+        EXPECT_EQ(parser.LineOpen(), c.open) << c.data;
+    }
+}
+
 TEST(Parser, LogoSequencesRaiseTheProcessWideRequests) {
     g_logoRequest = {};
     OposDataParser parser;
@@ -227,6 +249,18 @@ TEST(Parser, StoredBitmapIsCopiedByNumber) {
     EXPECT_EQ(asked, (std::vector<int>{7, 8}));  // 0 and 21 are no numbers of the table
     EXPECT_EQ(parser.CheckEscapeSequences("\x1b|7B"), OPOS_SUCCESS);
     EXPECT_EQ(parser.CheckEscapeSequences("\x1b|8B"), OPOS_E_ILLEGAL);
+}
+
+TEST(Parser, LogoSequencesInsertTheStoredLogos) {
+    const std::vector<std::uint8_t> top = {0x1B, 0x61, 0x01, 0x54};
+    OposDataParser parser(PTR_MM_DOTS, [&](int number) {
+        return number == kTopLogoEntry ? StoredBitmapView{top.data(), static_cast<int>(top.size())} : StoredBitmapView{};
+    });
+    EscCmd cmd;
+    parser.OposCmdAndDataParing("\x1b|tLx\x1b|bL", cmd);
+    EXPECT_EQ(Hex(cmd), Bytes("1B 61 01 54 78"));
+    EXPECT_EQ(parser.CheckEscapeSequences("\x1b|tL"), OPOS_SUCCESS);
+    EXPECT_EQ(parser.CheckEscapeSequences("\x1b|bL"), OPOS_E_FAILURE) << "no bottom logo";
 }
 
 TEST(Parser, EmptySequenceBodyIsRefused) {

@@ -146,7 +146,7 @@ std::wstring Nibbles(const std::string& bytes) {
 // left, no text, 10 dots high, module 3.
 const char kCode39AB[] = "1B 61 00 1D 48 00 1D 68 0A 1D 77 03 1D 6B 45 02 41 42 0A";
 // The page frame of an empty PageModePrintArea and position 0, 0 (code page 437).
-const char kDefaultPage[] = "1B 4C 1B 57 00 00 00 00 00 02 24 06 1B 54 00 1C 2E 1B 74 B5 1B 24 00 00 1D 24 00 00";
+const char kDefaultPage[] = "1B 4C 1B 57 00 00 00 00 00 02 24 06 1B 54 00 1C 2E 1B 74 00 1B 24 00 00 1D 24 00 00";
 
 void WriteDevices() {
     comtest::WriteValue(HKEY_LOCAL_MACHINE, kShared, L"LogVerbosity", L"5");
@@ -214,8 +214,10 @@ TEST_F(Graphics, EverySymbologyOfThePrinterGoesOutAtOnce) {
         {107, L"A12345B", 10, 3, "1D 68 0A 1D 77 03 1D 6B 47 07 41313233343542 0A"},
         {108, L"ABC123", 10, 3, "1D 68 0A 1D 77 03 1D 6B 45 06 414243313233 0A"},
         {109, L"ABC123", 10, 3, "1D 68 0A 1D 77 03 1D 6B 48 06 414243313233 0A"},
-        // Code set A put in front, unless the data already asks for it.
-        {110, L"12345", 10, 3, "1D 68 0A 1D 77 03 1D 6B 49 07 7B413132333435 0A"},
+        // A code set that prints the data, unless the data chooses its own.
+        {110, L"12345", 10, 3, "1D 68 0A 1D 77 03 1D 6B 49 07 7B423132333435 0A"},
+        {110, L"1234", 10, 3, "1D 68 0A 1D 77 03 1D 6B 49 04 7B430C22 0A"},
+        {110, L"Order 12b", 10, 3, "1D 68 0A 1D 77 03 1D 6B 49 0B 7B424F72646572203132 62 0A"},
         {110, L"{A123", 10, 3, "1D 68 0A 1D 77 03 1D 6B 49 05 7B41313233 0A"},
         // Module width 3, row height 10 out of range (the printer's 5).
         {201, L"PDF", 10, 3,
@@ -240,8 +242,9 @@ TEST_F(Graphics, LengthsFollowTheMapModeAndAlignmentPicksTheJustification) {
         const char* head;
     } cases[] = {
         {4, 1000, 25, -1, -11, "1B 61 00 1D 48 00 1D 68 50 1D 77 02"},  // 0.01 mm: 10 mm is 80 dots
-        {1, 300, 3, -3, -12, "1B 61 02 1D 48 01 1D 68 2C 1D 77 03"},    // the low byte of 300
-        {1, 10, 3, 100, -13, "1B 61 02 1D 48 02 1D 68 0A 1D 77 03"},    // a dot position prints right
+        {1, 300, 3, -3, -12, "1B 61 02 1D 48 01 1D 68 FF 1D 77 03"},    // 300 dots: the tallest bars
+        // Code 39 "AB": 63 modules; a whole width of 252 dots gives 4-dot modules.
+        {1, 10, 252, -1, -11, "1B 61 00 1D 48 00 1D 68 0A 1D 77 04"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "MapMode " << c.mapMode << " Height " << c.height);
@@ -250,6 +253,11 @@ TEST_F(Graphics, LengthsFollowTheMapModeAndAlignmentPicksTheJustification) {
         EXPECT_EQ(BarCode(L"AB", 108, c.height, c.width, c.alignment, c.textPosition), 0);
         EXPECT_EQ(Printed(), H(std::string(c.head) + " 1D 6B 45 02 41 42 0A"));
     }
+    // A numeric alignment is the distance from the left edge: a left margin for the symbol alone.
+    ASSERT_EQ(app->Put(dispid::MapMode, 1), 0);
+    ASSERT_EQ(vprinter::Control("clear"), "OK");
+    EXPECT_EQ(BarCode(L"AB", 108, 10, 3, 100, -13), 0);
+    EXPECT_EQ(Printed(), H("1B 61 00 1D 4C 64 00 1D 48 02 1D 68 0A 1D 77 03 1D 6B 45 02 41 42 0A 1D 4C 00 00"));
 }
 
 TEST_F(Graphics, RefusedBarcodesLeaveOnlyTheirSettings) {
@@ -263,7 +271,7 @@ TEST_F(Graphics, RefusedBarcodesLeaveOnlyTheirSettings) {
         {2, 999, L"12345", 106, "Error: PrintBarCode: Method PrintBarCode threw an exception."},
         {2, 101, L"12345ABCDEF", 106, "Error: PrintBarCode: Method PrintBarCode threw an exception."},
         {2, 107, L"123", 106, "Error: PrintBarCode: Method PrintBarCode threw an exception."},
-        {2, 110, L"1", 106, "Warning: PrintBarCode: Code 128 data needs at least 2 bytes"},
+        {2, 101, L"12345", 106, "Error: PrintBarCode: Method PrintBarCode threw an exception."},
         {1, 108, L"AB", 106, "Error: PrintBarCode: PrintBarCode: Invalid Station"},
     };
     for (const Case& c : cases) {
@@ -314,7 +322,7 @@ TEST_F(Graphics, WithTheCoverOpenOrThePaperOutNothingIsSentAndTheCommandsWait) {
     EXPECT_EQ(Printed(), "");
     ASSERT_EQ(vprinter::Control("status cover=0"), "OK");
     EXPECT_EQ(BarCode(L"XY", 108), 0);
-    EXPECT_EQ(Printed(), H("1B 4C 1B 57 00 00 00 00 00 02 F8 01 1B 54 03 1C 2E 1B 74 B5 1B 4A 15 " +
+    EXPECT_EQ(Printed(), H("1B 4C 1B 57 00 00 00 00 00 02 F8 01 1B 54 03 1C 2E 1B 74 00 1B 4A 15 " +
                            std::string(kCode39AB) + " 0C " + xy));
 }
 
@@ -503,7 +511,7 @@ TEST_F(Graphics, ASidewaysBlockIsFramedWhenTheRotationChanges) {
     // The barcode flag with right 90: the left block is printed now.
     EXPECT_EQ(app->Method(kRotatePrint, {2, 4353}), 0);
     const std::string frame = "1B 4C 1B 57 00 00 00 00 00 02 F8 01 1B 54 ";
-    EXPECT_EQ(Printed(), H(frame + "01 1C 2E 1B 74 B5 1B 4A 15 " + kCode39AB + " 0C"));
+    EXPECT_EQ(Printed(), H(frame + "01 1C 2E 1B 74 00 1B 4A 15 " + kCode39AB + " 0C"));
     comtest::WaitForLog(">>> RotatePrint: PTR_RP_BARCODE&Rotation");
     EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter", ">>> RotatePrint: PTR_RP_BARCODE&Rotation"}));
 
@@ -513,7 +521,7 @@ TEST_F(Graphics, ASidewaysBlockIsFramedWhenTheRotationChanges) {
     EXPECT_EQ(app->Method(kRotatePrint, {2, 4353}), 0);
     EXPECT_EQ(Printed(), "") << "the same rotation again flushes nothing";
     EXPECT_EQ(app->Method(kRotatePrint, {2, 1}), 0);
-    EXPECT_EQ(Printed(), H(frame + "03 1C 2E 1B 74 B5 1B 4A 15 " + bitmap + " " + kCode39AB + " 0C"));
+    EXPECT_EQ(Printed(), H(frame + "03 1C 2E 1B 74 00 1B 4A 15 " + bitmap + " " + kCode39AB + " 0C"));
     ASSERT_EQ(vprinter::Control("clear"), "OK");
     EXPECT_EQ(Code39AB(), 0);
     EXPECT_EQ(Printed(), H(kCode39AB)) << "printed at once after the rotation ended";
@@ -536,7 +544,7 @@ TEST_F(Graphics, APageIsFramedWithThePrintAreaAndPosition) {
     EXPECT_EQ(app->Method(kPageModePrint, {1}), 0);
     EXPECT_EQ(Code39AB(), 0);
     EXPECT_EQ(app->Method(kPageModePrint, {3}), 0);
-    EXPECT_EQ(Printed(), H(std::string("1B 4C 1B 57 0A 00 14 00 2C 01 90 01 1B 54 01 1C 2E 1B 74 B5 1B 24 08 00 "
+    EXPECT_EQ(Printed(), H(std::string("1B 4C 1B 57 0A 00 14 00 2C 01 90 01 1B 54 01 1C 2E 1B 74 00 1B 24 08 00 "
                                        "1D 24 2C 01 ") +
                            kCode39AB + " 0C"));
 }
@@ -582,14 +590,26 @@ TEST_F(Graphics, ClearPrintAreaDropsThePageAndStaysInPageMode) {
     EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter", "Error: ClearPrintArea: PageMode Station Error"}));
 }
 
-TEST_F(Graphics, NoRuledLinesAndNoLogos) {
-    EXPECT_EQ(app->Method(kDrawRuledLine, {2, L"0,576", 1, 1, 1, 1}), 104);
-    EXPECT_EQ(app->Get(dispid::ResultCode), 104);
+TEST_F(Graphics, NoRuledLinesButLogos) {
+    EXPECT_EQ(app->Method(kDrawRuledLine, {2, L"0,576", 1, 1, 1, 1}), 106);
+    EXPECT_EQ(app->Get(dispid::ResultCode), 106);
     EXPECT_EQ(app->Method(kDrawRuledLine, {1, L"0,576", 1, 1, 1, 1}), 106);
-    EXPECT_EQ(app->Method(kSetLogo, {1, L"\x1b|1B"}), 106);
+    EXPECT_EQ(app->Method(kSetLogo, {3, L"x"}), 106);
     comtest::WaitForLog("Error: SetLogo: SetLogo location error");
     EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter", "Error: SetLogo: SetLogo location error"}));
+    EXPECT_EQ(Printed(), "") << "storing prints nothing";
+
+    // The top and bottom logos print where the data asks for them.
+    EXPECT_EQ(app->Method(kSetLogo, {1, L"\x1b|cATOP\n"}), 0);
+    EXPECT_EQ(app->Method(kSetLogo, {2, L"END\n"}), 0);
     EXPECT_EQ(Printed(), "");
+    EXPECT_EQ(app->Method(kPrintNormal, {2, L"\x1b|tLitem\n\x1b|bL"}), 0);
+    const std::string printed = Printed();
+    const std::string top = H("1B 47 00 1B 2D 00 1B 61 01 54 4F 50 0A 1B 47 00 1B 2D 00 1B 61 00");
+    const std::string rest = H("69 74 65 6D 0A 1B 47 00 1B 2D 00 45 4E 44 0A 1B 47 00 1B 2D 00");
+    EXPECT_NE(printed.find(top + rest), std::string::npos) << printed;
+    constexpr DISPID kValidateDataMethod = 174;
+    EXPECT_EQ(app->Method(kValidateDataMethod, {2, L"\x1b|tL\x1b|bL"}), 0);
 }
 
 TEST_F(Graphics, ASendThatFailsIsReported) {

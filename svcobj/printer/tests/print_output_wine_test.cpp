@@ -18,6 +18,7 @@
 
 #include "svcobj/com/tests/com_test_support.h"
 #include "svcobj/escpos/cmd.h"
+#include "svcobj/printer/config_packet.h"
 #include "tests/support/standin_printer.h"
 #include "tests/support/vprinter_control.h"
 
@@ -29,7 +30,8 @@ const wchar_t kPrinter[] = L"ZVPrintOutputNet";
 // Nothing listens on this address (it belongs to these tests).
 const wchar_t kUnreachablePrinter[] = L"ZVPrintOutputGone";
 const wchar_t kUnreachableAddress[] = L"127.0.0.71";
-constexpr long kCharacterSet = 437;
+// The printer's PC437 table, by its own number, as cfgtool configures it.
+constexpr long kCharacterSet = 0;
 
 constexpr DISPID kPrintNormal = 168, kPrintImmediate = 167, kTransactionPrint = 173, kValidateData = 174,
                  kCutPaper = 162, kMarkFeed = 176;
@@ -53,7 +55,7 @@ std::string Prefix(bool sendNow) {
         c.SetLeftMargin(0, 0);
         c.SetUpsideDown(0);
         c.SelectCharacterMode(kCharacterSet);
-        c.SelectCodeTable(kCharacterSet & 0xFF);
+        c.SelectCodeTable(kCharacterSet);
         c.SetCharacterSize(0);
         c.SetLineSpacing(30);
     });
@@ -149,7 +151,6 @@ TEST_F(PrintOutput, AReceiptWithAttributesPrintsExactly) {
                                  Ops([](EscCmd& c) {
                                      c.FeedLines(3);
                                      c.FullCut();
-                                     c.NewLine();
                                  });
     EXPECT_EQ(Printed(), expected);
     EXPECT_EQ(app->Get(dispid::ResultCodeExtended), 201);
@@ -166,8 +167,7 @@ TEST_F(PrintOutput, TheEmptyDataLineAndTextsThatDecodeToNothingPrintNothing) {
         {"bold and 41 blanks", ESC + "|bC" + blanks41 + "\n", 0, ""},
         {"the same in capitals", ESC + "|BC" + blanks41 + "\n", 0, ""},
         {"bold and 40 blanks", ESC + "|bC" + blanks40 + "\n", 0,
-         Prefix(true) + Reset() + Ops([](EscCmd& c) { c.SetDoubleStrike(1); }) + Text(blanks40 + "\n") +
-             Ops([](EscCmd& c) { c.NewLine(); })},
+         Prefix(true) + Reset() + Ops([](EscCmd& c) { c.SetDoubleStrike(1); }) + Text(blanks40 + "\n")},
         {"odd length under nibble conversion", "123", 1, ""},
         {"nibble pairs", "4142", 1, Prefix(true) + Reset() + Text("AB") + Ops([](EscCmd& c) { c.NewLine(); })},
     };
@@ -198,7 +198,38 @@ TEST_F(PrintOutput, ATransactionSendsEverythingInOneBufferWhenItEnds) {
     // Ended: the next line goes out at once.
     ASSERT_EQ(vprinter::Control("clear"), "OK");
     EXPECT_EQ(PrintNormal("third\n"), 0);
-    EXPECT_EQ(Printed(), Prefix(true) + Reset() + Text("third\n") + Ops([](EscCmd& c) { c.NewLine(); }));
+    EXPECT_EQ(Printed(), Prefix(true) + Reset() + Text("third\n"));
+}
+
+// An application writes each line with its own LF, as UPOS asks; a text
+// without one is finished with CR LF, as this driver's callers expect.
+TEST_F(PrintOutput, LinesEndOnceWhateverTheDataEndsWith) {
+    struct Case {
+        const char* what;
+        std::string data;
+        std::string printed;  // after the prefix and the reset
+    } cases[] = {
+        {"a line with its LF", ESC + "|cA" + ESC + "|bCSTORE 42\n",
+         Ops([](EscCmd& c) {
+             c.SetJustification(1);
+             c.SetDoubleStrike(1);
+         }) + Text("STORE 42\n")},
+        {"a line with CR LF", "Bread 1.20\r\n", Text("Bread 1.20\r\n")},
+        {"an LF and then a sequence", "Total\n" + ESC + "|1C", Text("Total\n") + Ops([](EscCmd& c) { c.SetCharacterSize(0); })},
+        {"a text without a line end", "Item one", Text("Item one") + Ops([](EscCmd& c) { c.NewLine(); })},
+        {"two lines, the second open", "a\nb", Text("a\nb") + Ops([](EscCmd& c) { c.NewLine(); })},
+        {"a feed alone", ESC + "|2lF", Ops([](EscCmd& c) { c.FeedLines(2); })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(vprinter::Control("clear"), "OK");
+        EXPECT_EQ(PrintNormal(c.data), 0);
+        EXPECT_EQ(Printed(), Prefix(true) + Reset() + c.printed);
+    }
+    // PrintImmediate adds no line end of its own.
+    ASSERT_EQ(vprinter::Control("clear"), "OK");
+    EXPECT_EQ(app->Method(kPrintImmediate, {Arg(kReceipt), Arg(L"now")}), 0);
+    EXPECT_EQ(Printed(), Prefix(true) + Reset() + Text("now"));
 }
 
 TEST_F(PrintOutput, ABadArgumentIsIllegalAndSendsNothing) {
@@ -262,15 +293,22 @@ TEST_F(PrintOutput, CutterAndFeed) {
         long percentage;
         std::string bytes;
     } cuts[] = {{50, Ops([](EscCmd& c) { c.PartialCut(); })},
-                {75, Ops([](EscCmd& c) { c.FullCut(); })},
-                {100, Ops([](EscCmd& c) { c.FullCut(); })},
-                {0, Ops([](EscCmd& c) { c.FullCut(); })}};
+                {70, Ops([](EscCmd& c) { c.PartialCut(); })},
+                {90, Ops([](EscCmd& c) { c.PartialCut(); })},
+                {1, Ops([](EscCmd& c) { c.PartialCut(); })},
+                {100, Ops([](EscCmd& c) { c.FullCut(); })}};
     for (const Case& c : cuts) {
         SCOPED_TRACE(c.percentage);
         ASSERT_EQ(vprinter::Control("clear"), "OK");
         EXPECT_EQ(app->Method(kCutPaper, {Arg(c.percentage)}), 0);
         EXPECT_EQ(Printed(), c.bytes);
         EXPECT_EQ(app->Get(dispid::ResultCodeExtended), 201);
+    }
+    for (long percentage : {0L, -1L, 101L}) {
+        SCOPED_TRACE(percentage);
+        ASSERT_EQ(vprinter::Control("clear"), "OK");
+        EXPECT_EQ(app->Method(kCutPaper, {Arg(percentage)}), 106);
+        EXPECT_EQ(Printed(), "") << "no cut";
     }
     ASSERT_EQ(vprinter::Control("clear"), "OK");
     EXPECT_EQ(app->Method(kMarkFeed, {Arg(2)}), 0);
@@ -289,6 +327,86 @@ TEST_F(PrintOutput, CutterAndFeed) {
                   c.SetEmphasized(0);
                   c.SetUnderline(0);
               }));
+}
+
+// An application prints its totals bold only when the printer says it can.
+TEST_F(PrintOutput, BoldTotalsAfterReadingCapRecBold) {
+    constexpr DISPID kCapRecBold = 69, kCapRecUnderline = 82;
+    ASSERT_NE(app->Get(kCapRecBold), 0);
+    ASSERT_NE(app->Get(kCapRecUnderline), 0);
+    EXPECT_EQ(PrintNormal(ESC + "|bCTOTAL       9.99\n"), 0);
+    EXPECT_EQ(Printed(), Prefix(true) + Reset() + Ops([](EscCmd& c) { c.SetDoubleStrike(1); }) + Text("TOTAL       9.99\n"));
+}
+
+// An application's Unicode text reaches the paper in the code page of the
+// printer table in use: out of the box the configured PC437 table, after
+// CharacterSet the table that value selects. A character the table lacks
+// prints as the replacement '?', never as another character.
+TEST_F(PrintOutput, TextIsConvertedToTheCodePageOfTheTableInUse) {
+    constexpr DISPID kCharacterSetList = 101;
+    const std::wstring text = L"Caf\u00E9 cr\u00E8me \u00FC \u00F1 \u20AC\n";
+    struct Case {
+        long characterSet;  // 0: as configured
+        int table;
+        std::string bytes;
+    } cases[] = {
+        {0, 0, "Caf\x82 cr\x8Ame \x81 \xA4 ?\n"},
+        {437, 0, "Caf\x82 cr\x8Ame \x81 \xA4 ?\n"},
+        {850, 2, "Caf\x82 cr\x8Ame \x81 \xA4 ?\n"},
+        {858, 19, "Caf\x82 cr\x8Ame \x81 \xA4 \xD5\n"},
+        {1252, 16, "Caf\xE9 cr\xE8me \xFC \xF1 \x80\n"},
+        {998, 0, "Caf? cr?me ? ? ?\n"},
+    };
+    const std::string list = app->GetText(kCharacterSetList);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.characterSet);
+        if (c.characterSet != 0 && ("," + list + ",").find("," + std::to_string(c.characterSet) + ",") == std::string::npos) {
+            ADD_FAILURE() << "not in CharacterSetList " << list;
+            continue;
+        }
+        ASSERT_EQ(vprinter::Control("clear"), "OK");
+        if (c.characterSet != 0) {
+            EXPECT_EQ(app->Put(dispid::CharacterSet, c.characterSet), 0);
+            EXPECT_EQ(app->Get(dispid::CharacterSet), c.characterSet);
+            // The settings frame carries the printer's table number.
+            Pump(300);
+            EXPECT_NE(vprinter::Bytes().find(Hex(BuildCharacterSetPacket(0, c.table))), std::string::npos);
+            ASSERT_EQ(vprinter::Control("clear"), "OK");
+        }
+        EXPECT_EQ(app->Method(kPrintNormal, {Arg(kReceipt), Arg(text)}), 0);
+        const std::string printed = Printed();
+        const std::string table = Ops([&](EscCmd& cmd) { cmd.SelectCodeTable(c.table); });
+        EXPECT_NE(printed.find(table), std::string::npos) << printed;
+        EXPECT_NE(printed.find(Text(c.bytes)), std::string::npos) << printed;
+    }
+    // A value that selects no table is refused and changes nothing.
+    EXPECT_EQ(app->Put(dispid::CharacterSet, 500), 106);
+    EXPECT_EQ(app->Get(dispid::CharacterSet), 998);
+    EXPECT_EQ(app->Put(dispid::CharacterSet, kCharacterSet), 0);
+}
+
+// The end of a receipt as UPOS applications write it: the number of
+// ESC|#fP is the cut's percentage, and the paper goes only as far as the
+// cutter, not a hundred lines.
+TEST_F(PrintOutput, FeedAndCutSequencesBringTheLastLineToTheCutter) {
+    struct Case {
+        const char* sequence;
+        std::string bytes;
+    } cases[] = {
+        {"|100fP", Ops([](EscCmd& c) { c.FeedToCutterAndCut(false); })},
+        {"|fP", Ops([](EscCmd& c) { c.FeedToCutterAndCut(false); })},
+        {"|90fP", Ops([](EscCmd& c) { c.FeedToCutterAndCut(true); })},
+        {"|sP", Ops([](EscCmd& c) { c.FeedToCutterAndCut(false); })},
+        {"|P", Ops([](EscCmd& c) { c.FullCut(); })},
+        {"|90P", Ops([](EscCmd& c) { c.PartialCut(); })},
+        {"|3lF", Ops([](EscCmd& c) { c.FeedLines(3); })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sequence);
+        ASSERT_EQ(vprinter::Control("clear"), "OK");
+        EXPECT_EQ(PrintNormal("Total 9.99\n" + ESC + c.sequence), 0);
+        EXPECT_EQ(Printed(), Prefix(true) + Reset() + Text("Total 9.99\n") + c.bytes);
+    }
 }
 
 TEST_F(PrintOutput, AnotherApplicationsObjectIsRefusedUntilClaimedAndEnabled) {
@@ -385,7 +503,8 @@ TEST_F(PrintOutput, ValidateDataChecksEverySequenceAndPrintsNothing) {
         {ESC + "|cA" + ESC + "|1C" + ESC + "|bC" + ESC + "|2uC" + ESC + "|100P" + ESC + "|3lF", 0},
         {ESC + "|tL", 111},
         {ESC + "|3R", 111},
-        {ESC + "|P", 111},
+        {ESC + "|P" + ESC + "|fP" + ESC + "|90P", 0},
+        {ESC + "|0P", 106},
         {"a" + ESC + "x", 111},
         {ESC + "|9hC", 106},
         {ESC + "|3uC", 106},

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "svcobj/escpos/binary_conversion.h"
+#include "svcobj/printer/character_sets.h"
 #include "svcobj/printer/config_packet.h"
+#include "svcobj/printer/line_metrics.h"
 #include "svcobj/escpos/printer_status.h"
 
 namespace {
@@ -34,10 +36,78 @@ TEST(ConfigPacket, FramesOfTheConfigurationToolAndTheServiceObject) {
     Bytes zeroed = frame;
     zeroed[11] = zeroed[12] = 0;
     EXPECT_EQ(frame[11] | (frame[12] << 8), Crc16Modbus(zeroed.data(), zeroed.size()));
-    // Interface codes: Ethernet 3, USB 1, parallel 7, serial 2; 0x3A8 keeps its low byte.
+    // Interface codes: Ethernet 3, USB 1, parallel 7, serial 2.
     const int codes[] = {3, 1, 7, 2};
-    for (int index = 0; index < 4; ++index) EXPECT_EQ(BuildCharacterSetPacket(index, 936)[4], codes[index]);
-    EXPECT_EQ(BuildCharacterSetPacket(0, 936)[13], 936 & 0xFF);
+    for (int index = 0; index < 4; ++index) EXPECT_EQ(BuildCharacterSetPacket(index, 19)[4], codes[index]);
+    EXPECT_EQ(BuildCharacterSetPacket(0, 19)[13], 19);
+}
+
+// A CharacterSet value chooses the printer table (ESC t, settings frame) and
+// the code page the text is converted to.
+TEST(CharacterSets, UposValuesAndThePrintersOwnTableNumbers) {
+    constexpr int kAnsi = 1252;
+    const struct {
+        long value;
+        int table, codePage;
+    } cases[] = {
+        {437, 0, 437},     {850, 2, 850},     {858, 19, 858},    {866, 7, 866},     {852, 18, 852},
+        {1252, 16, 1252},  {1251, 6, 1251},   {936, 255, 936},   {28605, 44, 28605},
+        {PTR_CS_UNICODE, 253, 65001},         {PTR_CS_ASCII, 0, 20127},             {PTR_CS_ANSI, 16, 1252},
+        // The printer's own numbers, as the registry's CodePage and cfgtool write them.
+        {0, 0, 437},       {16, 16, 1252},    {19, 19, 858},     {255, 255, 936},
+        {1, 1, 0},         {8, 8, 0},         {250, 250, 0},  // tables without a known code page
+    };
+    for (const auto& c : cases) {
+        const auto choice = ResolveCharacterSet(c.value, kAnsi);
+        ASSERT_TRUE(choice.has_value()) << c.value;
+        EXPECT_EQ(choice->table, c.table) << c.value;
+        EXPECT_EQ(choice->codePage, c.codePage) << c.value;
+    }
+    // No table: a code page the printer does not hold, UPOS's printer-own
+    // range and what lies between, and Unicode asked for by its code page.
+    for (long value : {-1L, 256L, 300L, 500L, 1200L, 65001L})
+        EXPECT_FALSE(ResolveCharacterSet(value, kAnsi).has_value()) << value;
+    // ANSI is refused where the system's code page has no table.
+    EXPECT_FALSE(ResolveCharacterSet(PTR_CS_ANSI, 1200).has_value());
+}
+
+TEST(CharacterSets, TheListHoldsWhatTheSystemCanConvert) {
+    const std::string all = CharacterSetListText(1252, [](int) { return true; });
+    EXPECT_EQ(all.substr(0, 12), "437,720,737,");
+    for (const char* value : {",850,", ",858,", ",936,", ",997,998,999,", ",1252,"})
+        EXPECT_NE(all.find(value), std::string::npos) << value;
+    EXPECT_EQ(all.find("65001"), std::string::npos) << "Unicode is listed as 997";
+    EXPECT_EQ(CharacterSetListText(1252, [](int codePage) { return codePage == 437 || codePage == 20127; }), "437,998");
+    EXPECT_EQ(CharacterSetListText(1200, [](int codePage) { return codePage == 1252; }), "1252") << "no 999";
+}
+
+TEST(LineMetrics, ThePaperAndTheFontGiveTheLine) {
+    EXPECT_EQ(PaperWidthDots(1), 384);
+    EXPECT_EQ(PaperWidthDots(0), 576);
+    EXPECT_EQ(LineCharsListText(576), "48,64");
+    EXPECT_EQ(LineCharsListText(384), "32,42");
+    const LineMetrics a = DefaultLineMetrics(384);
+    EXPECT_EQ(a.font, 0);
+    EXPECT_EQ(a.lineChars, 32);
+    EXPECT_EQ(a.lineWidth, 384);
+    EXPECT_EQ(a.lineHeight, 24);
+    EXPECT_EQ(a.lineSpacing, 30);
+    const struct {
+        int paper;
+        long chars;
+        int font, width;
+    } cases[] = {{576, 48, 0, 576}, {576, 42, 0, 504}, {576, 49, 1, 441}, {576, 64, 1, 576}, {384, 33, 1, 297}, {384, 1, 0, 12}};
+    for (const auto& c : cases) {
+        const auto m = MetricsForLineChars(c.paper, c.chars);
+        ASSERT_TRUE(m.has_value()) << c.chars;
+        EXPECT_EQ(m->font, c.font) << c.chars;
+        EXPECT_EQ(m->lineWidth, c.width) << c.chars;
+    }
+    for (long chars : {0L, -1L, 65L}) EXPECT_FALSE(MetricsForLineChars(576, chars).has_value()) << chars;
+    EXPECT_FALSE(MetricsForLineChars(384, 43).has_value());
+    EXPECT_EQ(LinesToPaperCut(30), 5);
+    EXPECT_EQ(LinesToPaperCut(24), 7);
+    EXPECT_EQ(LinesToPaperCut(0), 150) << "a spacing of 0 counts as one dot";
 }
 
 TEST(BinaryConversion, PropertyTextsOnTheWayOut) {

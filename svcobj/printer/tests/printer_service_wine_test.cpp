@@ -107,6 +107,53 @@ TEST_F(PrinterService, OpenFailsWithTheConfigurationCodeForBrokenEntries) {
     }
 }
 
+// On 58 mm paper a line holds 384 dots: 32 characters of font A, 42 of
+// font B. An application that asks for more characters than the list holds
+// is refused; line spacing is its to set.
+TEST_F(PrinterService, LineMetricsFollowThePaperAndTheFont) {
+    constexpr DISPID kRecLineChars = 120, kRecLineCharsList = 121, kRecLineHeight = 122, kRecLineSpacing = 123,
+                     kRecLinesToPaperCut = 124, kRecSidewaysMaxChars = 127, kRecSidewaysMaxLines = 128,
+                     kPrintNormal = 168;
+    const wchar_t k58[] = L"ZVPrinterTest58";
+    WriteDevice(k58, {{L"Model", L"TM58"}, {L"CodePage", L"0"}, {L"PaperType", L"1"}, {L"IOType", L"ENet"},
+                      {L"EthIPAddr", Widen(vprinter::Address())}});
+    PrinterApp app;
+    ASSERT_EQ(app.Open(k58), 0);
+    EXPECT_EQ(app.Get(kRecLineWidth), 384);
+    ASSERT_EQ(app.Claim(1000), 0);
+    EXPECT_EQ(app.Get(kRecLineChars), 32);
+    EXPECT_EQ(app.GetText(kRecLineCharsList), "32,42");
+    EXPECT_EQ(app.Get(kRecLineHeight), 24);
+    EXPECT_EQ(app.Get(kRecLineSpacing), 30);
+    EXPECT_EQ(app.Get(kRecLinesToPaperCut), 5);
+    EXPECT_GT(app.Get(kRecSidewaysMaxChars), 0) << "CapRecLeft90 and CapRecRight90 are true";
+    EXPECT_GT(app.Get(kRecSidewaysMaxLines), 0);
+    EXPECT_EQ(app.Put(kMapMode, 4), 0);
+    EXPECT_EQ(app.Get(kRecLineWidth), 4800) << "48 mm in hundredths";
+    EXPECT_EQ(app.Put(kMapMode, 1), 0);
+
+    EXPECT_EQ(app.Put(kRecLineChars, 43), 106);
+    EXPECT_EQ(app.Put(kRecLineChars, 0), 106);
+    EXPECT_EQ(app.Get(kRecLineChars), 32) << "unchanged";
+    EXPECT_EQ(app.Put(kRecLineChars, 42), 0);
+    EXPECT_EQ(app.Get(kRecLineHeight), 17) << "font B";
+    EXPECT_EQ(app.Get(kRecLineWidth), 378);
+    Pump(300);
+    EXPECT_NE(vprinter::Bytes().find("1B4D01"), std::string::npos);
+    EXPECT_EQ(app.Put(kRecLineChars, 30), 0);
+    EXPECT_EQ(app.Get(kRecLineWidth), 360) << "30 characters of font A";
+
+    EXPECT_EQ(app.Put(kRecLineSpacing, -1), 106);
+    EXPECT_EQ(app.Put(kRecLineSpacing, 24), 0);
+    EXPECT_EQ(app.Get(kRecLineSpacing), 24);
+    EXPECT_EQ(app.Get(kRecLinesToPaperCut), 7);
+    ASSERT_EQ(app.Put(kDeviceEnabled, 1), 0);
+    ASSERT_EQ(vprinter::Control("clear"), "OK");
+    EXPECT_EQ(app.Method(kPrintNormal, {Arg(2), Arg(L"x\n")}), 0);
+    EXPECT_NE(vprinter::Bytes().find("1C3318"), std::string::npos) << "the job's line spacing: FS 3 24";
+    EXPECT_EQ(app.Method(kClose), 0);
+}
+
 TEST_F(PrinterService, AnEthernetPrinterReportsItsStateAndEachChangeOnce) {
     PrinterApp app;
     ASSERT_EQ(app.Open(kNetPrinter), 0);
@@ -463,6 +510,15 @@ TEST_F(ServiceObject, ReadsBeforeTheClaimAndTheResultCodeThatFollows) {
         {8020, 576, 0},  // RecLineWidth
         {8038, 0x10000000, 0},
         {8548, 11, 0},
+        // Capabilities say what the object serves: bold, underline, the
+        // feed to the cutter; no italic, stamp, second colour or ruled lines.
+        {8518, 1, 0},    // CapRecBold
+        {8531, 1, 0},    // CapRecUnderline
+        {8523, 0, 0},    // CapRecItalic
+        {8530, 0, 0},    // CapRecStamp
+        {8515, 0, 0},    // CapRec2Color
+        {8562, 0, 0},    // CapRecRuledLine
+        {8554, 2, 0},    // CapRecMarkFeed: PTR_MF_TO_CUTTER
         {8015, 0, 106},  // RecLetterQuality: not offered
         {504, 0, 106},   // CapCompareFirmwareVersion
     };
@@ -482,6 +538,16 @@ TEST_F(ServiceObject, WritesAndTheirEffects) {
     EXPECT_EQ(Number(8049), 2);
     EXPECT_EQ(Number(8048), 1) << "the direction follows the station";
     EXPECT_EQ(SetNumber(3, 1), 103) << "enable before the claim";
+    // A write to CapRecBold or CapRecUnderline sets what a transaction
+    // restores; the capability still reads true.
+    EXPECT_EQ(SetNumber(8518, 0), 0);
+    EXPECT_EQ(Number(8518), 1);
+    EXPECT_EQ(SetNumber(8531, 0), 0);
+    EXPECT_EQ(Number(8531), 1);
+    // Barcodes print upright; a sideways one is RotatePrint's.
+    EXPECT_EQ(SetNumber(8036, 0x0101), 106);
+    EXPECT_EQ(Number(8036), 1);
+    EXPECT_EQ(SetNumber(8036, 1), 0);
 
     VARIANT timeout = PrinterApp::Long(0);
     ASSERT_EQ(Invoke(L"ClaimDevice", &timeout, 1), 0);

@@ -256,7 +256,7 @@ TEST(ClearPrintArea, InPageModeDiscardsThePageAndLeavesPageMode) {
 }
 
 TEST(DrawRuledLine, IsNotAServiceOfThisPrinter) {
-    EXPECT_EQ(DrawRuledLineResult(PTR_S_RECEIPT), OPOS_E_NOSERVICE);
+    EXPECT_EQ(DrawRuledLineResult(PTR_S_RECEIPT), OPOS_E_ILLEGAL);
     try {
         DrawRuledLineResult(PTR_S_JOURNAL);
         FAIL();

@@ -2,8 +2,9 @@
 # usage (ctest, through tests/with-vprinter.sh): demo_pos_test.sh DEMO_POS_EXE
 # The demo's program against the virtual printer at $ZV_PRINTER_ADDR, with
 # device entries written the way the demo writes them: every call must
-# answer 0, and the printer must have received the logo, both barcodes, the
-# cut and the drawer kick.
+# answer 0, and the printer must have received the logo, both barcodes (the
+# UPC-A one with a module width the printer takes), the feed to the cutter
+# with its cut, and the drawer kick.
 set -u
 EXE="$1"
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -37,8 +38,9 @@ while read -r name seq; do
 done <<'SEQ'
 raster-image 1D7630
 UPC-A-barcode 1D6B41
+barcode-module-width-2-to-6 1D770[2-6]
 QR-code 1D286B
-cut (1D56|1B69|1B6D)
+feed-to-cutter-and-cut 1D564[12]00
 drawer-kick 1B70303232
 SEQ
 echo "printer received $(( ${#HEX} / 2 )) bytes"
