@@ -48,7 +48,7 @@ sign() {
 
 # The COM entries are what DllRegisterServer writes: register the x64 DLL in a
 # throwaway prefix and turn the registry's difference into package entries.
-# The x86 DLL (which cannot run here) is built from the same code; only its
+# The x86 DLL (not every build machine runs 32-bit code) is built from the same code; only its
 # type library's platform key (win32) and its folder differ.
 "$ROOT/package/capture_registration.sh" "$WORK" "$DIST64/svcobj.dll"
 python3 "$ROOT/package/registration_to_wxs.py" "$WORK/before.reg" "$WORK/after.reg" \
