@@ -70,41 +70,6 @@ constexpr char kPulse[] = "\x1Bp0";  // ESC p 0 (pin 2): the drawer's kick
 
 long Ms(Clock::duration d) { return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); }
 
-// The drawer's Control Object, beside the printers in the same application.
-class DrawerApp {
-public:
-    DrawerApp() {
-        EXPECT_EQ(CoCreateInstance(CLSID_OPOSCashDrawer, nullptr, CLSCTX_ALL, IID_IDispatch,
-                                   reinterpret_cast<void**>(&co)),
-                  S_OK);
-    }
-    ~DrawerApp() {
-        if (co == nullptr) return;
-        Method(dispid::Close);
-        co->Release();
-    }
-    DrawerApp(const DrawerApp&) = delete;
-    DrawerApp& operator=(const DrawerApp&) = delete;
-    long Method(DISPID id, std::vector<VARIANT> args = {}) { return dispatch_client::CallMethod(co, id, args); }
-    long Open(const wchar_t* name) { return dispatch_client::CallWithText(co, dispid::Open, name); }
-    long Claim(long timeout) { return Method(dispid::Claim, {dispatch_client::Long(timeout)}); }
-    // DeviceEnabled = TRUE; the property as read back.
-    long Enable() {
-        VARIANT value = dispatch_client::Long(1);
-        DISPID named = DISPID_PROPERTYPUT;
-        DISPPARAMS params{&value, &named, 1, 1};
-        co->Invoke(dispid::DeviceEnabled, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr,
-                   nullptr, nullptr);
-        DISPPARAMS none{nullptr, nullptr, 0, 0};
-        VariantInit(&value);
-        co->Invoke(dispid::DeviceEnabled, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &value, nullptr,
-                   nullptr);
-        VariantChangeType(&value, &value, 0, VT_I4);
-        return V_I4(&value) != 0 ? 1 : 0;
-    }
-    IDispatch* co = nullptr;
-};
-
 void WriteDrawer(const wchar_t* name, const wchar_t* uses) {
     const std::wstring key = kCashDrawerKey + name;
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
