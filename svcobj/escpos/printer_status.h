@@ -10,6 +10,7 @@
 #include "svcobj/foundation/opos_ptr.h"
 
 constexpr int STATUS_DRAWER_CLOSED_BIT = 0x04;  // byte 0: kick connector pin 3 high
+constexpr int STATUS_OFFLINE_BIT = 0x08;        // byte 0
 constexpr int STATUS_COVER_OPEN_BIT = 0x04;     // byte 1
 constexpr int STATUS_PAPER_END_BIT = 0x20;      // byte 1
 

@@ -175,6 +175,9 @@ HRESULT ZevereCOposPrinter::PrintMemoryBitmap(long Station, BSTR Data, long Type
         }
         if (rc != OPOS_SUCCESS) return rc;
         if (!Deferred()) {
+            // Refused now, the picture stays pending and goes out with the next send.
+            rc = ReadyToPrint("<<< PrintMemoryBitmap device disable");
+            if (rc != OPOS_SUCCESS) return rc;
             rc = SendPending("PrintMemoryBitmap");
             if (rc != OPOS_SUCCESS) return rc;
             WaitAfterPicture();

@@ -15,6 +15,7 @@
 #include "svcobj/escpos/binary_conversion.h"
 #include "svcobj/escpos/cmd.h"
 #include "svcobj/foundation/opos_ptr.h"
+#include "svcobj/printer/print_fault.h"
 #include "svcobj/printer/stored_bitmaps.h"
 
 namespace {
@@ -86,15 +87,17 @@ long ZevereCOposPrinter::ComposeJob(const char* method, OposDataParser& parser, 
 }
 
 long ZevereCOposPrinter::ReadyToPrint(const char* disabledLine) {
-    if (!QueryPrinterStatus()) {
+    int channelCode = 0;
+    if (!QueryPrinterStatus(&channelCode)) {
         kLog.Data("<<< QueryPrinterStatus Fail");
-        return OPOS_E_DISABLED;
+        return FaultFromChannel(channelCode);
     }
-    if (CoverOpen != 0 || RecEmpty != 0) {
+    const PrintFault fault = FaultFromStatus(m_statusDecoder.Previous()[0], CoverOpen != 0, RecEmpty != 0);
+    if (fault.resultCode != OPOS_SUCCESS) {
         kLog.Data(disabledLine);
-        return OPOS_E_DISABLED;
+        ResultCodeExtended = fault.extended;
     }
-    return OPOS_SUCCESS;
+    return fault.resultCode;
 }
 
 void ZevereCOposPrinter::SignalOutputComplete() { SendMessageW(m_window.Handle(), WM_SO_OUTPUTCOMPLETE, 0, 0); }
@@ -197,12 +200,9 @@ HRESULT ZevereCOposPrinter::TransactionPrint(long Station, long Control, long* p
             ResultCodeExtended = kPrintedExtended;
             return OPOS_SUCCESS;
         case PTR_TP_NORMAL: {
-            // A printer that does not answer keeps the transaction open with
+            // A printer that is not ready keeps the transaction open with
             // its data, for the application to try again.
-            if (!QueryPrinterStatus()) {
-                kLog.Data("<<< QueryPrinterStatus Fail");
-                return OPOS_E_DISABLED;
-            }
+            if (const long rc = ReadyToPrint("<<< TransactionPrint device disable")) return rc;
             m_outputMode &= ~kOutputTransaction;
             m_parser.Setup(m_parser.MapMode());
             m_pCmd->SetEmphasized(static_cast<int>(CapRecBold));
@@ -233,6 +233,10 @@ HRESULT ZevereCOposPrinter::ValidateData(long Station, BSTR Data, long* pRC) {
 HRESULT ZevereCOposPrinter::CutPaper(long Percentage, long* pRC) {
     return Call("CutPaper", pRC, [&]() -> long {
         if (pRC == nullptr) throw OposError("CutPaper:pRC NULL");
+        // A refused cut must not stay behind to cut a later receipt.
+        if (!Deferred()) {
+            if (const long fault = ReadyToPrint("<<< CutPaper device disable")) return fault;
+        }
         // The cutter knows two cuts; anything but a half cut is a full one.
         const int rc = Percentage == 50 ? m_pCmd->PartialCut() : m_pCmd->FullCut();
         if (rc != 0) return NoRoom("CutPaper");
@@ -251,6 +255,9 @@ HRESULT ZevereCOposPrinter::MarkFeed(long Type, long* pRC) {
         if (pRC == nullptr) throw OposError("MarkFeed NULL pointer");
         // Receipt paper has no marks: the feed brings the last line to the cutter.
         if (Type != PTR_MF_TO_CUTTER) throw OposError("MarkFeed type not supported by printer");
+        if (!Deferred()) {
+            if (const long fault = ReadyToPrint("<<< MarkFeed device disable")) return fault;
+        }
         if (m_pCmd->FeedBlankLines(4) != 0) return NoRoom("MarkFeed");
         if (!Deferred()) {
             if (const long sent = SendPending("MarkFeed")) return sent;

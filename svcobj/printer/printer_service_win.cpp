@@ -67,6 +67,11 @@ const NumberProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindNumberProperty
         // while it answers its polls and off or offline while it does not.
         {PIDX_PowerNotify, "PowerNotify", R::None, nullptr, nullptr, [](P& p) -> long { return p.PowerNotify; },
          [](P& p, long n) -> long {
+             // Power reporting is chosen before enabling, never during it.
+             if (p.HasFlag(DEVFLAG_ENABLED)) {
+                 kLog.Warn("Warning: PowerNotify can only be set while the device is disabled.");
+                 return OPOS_E_ILLEGAL;
+             }
              if (n == OPOS_PN_DISABLED || n == OPOS_PN_ENABLED) p.PowerNotify = n;
              if (n == OPOS_PN_DISABLED) p.ForgetPowerState();
              return OPOS_SUCCESS;
@@ -87,7 +92,11 @@ const NumberProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindNumberProperty
          nullptr},
         {PIDXPtr_FlagWhenIdle, "FlagWhenIdle", R::None, nullptr, nullptr,
          [](P& p) -> long { return p.FlagWhenIdle; },
-         [](P& p, long n) -> long { p.FlagWhenIdle = n; return OPOS_SUCCESS; }},
+         [](P& p, long n) -> long {
+             p.FlagWhenIdle = n != 0 ? 1 : 0;
+             p.ReportIdleIfFlagged();
+             return OPOS_SUCCESS;
+         }},
         {PIDXPtr_MapMode, "MapMode", R::None, nullptr, nullptr, [](P& p) -> long { return p.MapMode; },
          [](P& p, long n) -> long { p.MapMode = n; return OPOS_SUCCESS; }},
         {PIDXPtr_RecEmpty, "RecEmpty", R::Refuse103, nullptr, nullptr, [](P& p) -> long { return p.RecEmpty; },
@@ -292,6 +301,20 @@ void ZevereCOposPrinter::OnOutputComplete() {
     }
 }
 
+void ZevereCOposPrinter::ReportIdleIfFlagged() {
+    if (FlagWhenIdle == 0 || State.load() != OPOS_S_IDLE) return;
+    OposEvent event;
+    event.type = EVENT_STATUS_UPDATE;
+    event.value1 = PTR_SUE_IDLE;
+    try {
+        m_eventQueue.QueueEvent(event);
+        FlagWhenIdle = 0;
+    } catch (const std::exception& error) {
+        // Not enabled: the flag stays for the first time it can be told.
+        kLog.Warn(std::string("Warning: FlagWhenIdle: ") + error.what());
+    }
+}
+
 void ZevereCOposPrinter::ProcessEvent(const OposEvent& event) {
     kLog.Trace(">>> ProcessEvent" + NumToString(event.type));
     try {
@@ -347,7 +370,7 @@ LRESULT ZevereCOposPrinter::OnReconnectTimeout(UINT message, UINT_PTR timerId) {
     return 0;
 }
 
-bool ZevereCOposPrinter::QueryPrinterStatus() {
+bool ZevereCOposPrinter::QueryPrinterStatus(int* channelCode) {
     kLog.Trace(">>> QueryPrinterStatus");
     EscCmd request;
     request.RequestPrinterStatus();
@@ -357,6 +380,7 @@ bool ZevereCOposPrinter::QueryPrinterStatus() {
     const int rc = QueryChannel(request, answer, &answerLength);
     if (rc != 0) {
         kLog.Trace("OfflineStatusCmd fail: " + NumToString(rc));
+        if (channelCode != nullptr) *channelCode = rc;
         return false;
     }
     // Up to the first zero byte: a zero answer byte is no status.
@@ -461,6 +485,7 @@ void ZevereCOposPrinter::DeviceEnable(bool enable) {
             ResetPollPeriod();
             SetTimer(m_window.Handle(), kStatusPollTimer, kPollPeriodMs, nullptr);
             SetTimer(m_window.Handle(), kTraceTimer, 1000, nullptr);
+            ReportIdleIfFlagged();  // set while disabled: told now
         } else {
             ResultCode = OPOS_E_FAILURE;
             m_eventQueue.SetAllowableEvents(0);
@@ -641,8 +666,14 @@ HRESULT ZevereCOposPrinter::CheckHealth(long Level, long* pRC) {
 
 HRESULT ZevereCOposPrinter::ClearOutput(long* pRC) {
     return Call("ClearOutput", pRC, [&]() -> long {
-        // Whatever a transaction, rotation or page mode collected is dropped.
+        // Whatever a transaction, rotation or page mode collected is dropped,
+        // and a transaction ends: the next receipt prints on its own.
         if (m_pCmd != nullptr) m_pCmd->Clear();
+        if (m_outputMode & kOutputTransaction) {
+            m_outputMode &= ~kOutputTransaction;
+            m_parser.Setup(m_parser.MapMode());
+        }
+        ReportIdleIfFlagged();
         return OPOS_SUCCESS;
     });
 }
@@ -666,7 +697,9 @@ std::string ZevereCOposPrinter::InputText(BSTR text) const {
 }
 
 HRESULT ZevereCOposPrinter::GetPropertyNumber(long PropIndex, long* pNumber) {
-    // Reading ResultCode reports the previous call's outcome and clears it.
+    // Reading ResultCode or ResultCodeExtended reports the previous call's
+    // outcome and leaves both as they were: an application reads the code,
+    // then the extended code of OPOS_E_EXTENDED. Other reads clear them.
     const long previousResult = ResultCode.load();
     const long previousExtended = ResultCodeExtended.load();
     ResultCode = 0;
@@ -708,6 +741,10 @@ HRESULT ZevereCOposPrinter::GetPropertyNumber(long PropIndex, long* pNumber) {
     zvcom::GuardLog(level, kSource, "    | PropIndex: ", text);
     std::snprintf(text, sizeof text, "%ld", number);
     zvcom::GuardLog(level, kSource, "    | Number: ", text);
+    if (PropIndex == PIDX_ResultCode || PropIndex == PIDX_ResultCodeExtended) {
+        ResultCode = previousResult;
+        ResultCodeExtended = previousExtended;
+    }
     return S_OK;
 }
 

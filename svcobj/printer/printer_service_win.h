@@ -87,8 +87,9 @@ public:
     // Enables or disables under the enable lock (sleeps included).
     void DeviceEnable(bool enable);
     bool DeviceCommEnable(bool enable);
-    // DLE EOT 1 and 2 through the report channel; false when the query failed.
-    bool QueryPrinterStatus();
+    // DLE EOT 1 and 2 through the report channel; false when the query
+    // failed, with its channel code in *channelCode when given.
+    bool QueryPrinterStatus(int* channelCode = nullptr);
     void ProcessCommData(std::string& bytes) override;
     void ProcessEvent(const OposEvent& event) override;
     // Text of a method argument: ANSI code page, then BinaryConversion.
@@ -107,8 +108,9 @@ public:
     // or a buffer that cannot grow leaves it as it was; 111 with a log line.
     long ComposeJob(const char* method, OposDataParser& parser, const std::string& text, bool sendNow, bool newLine,
                     int& textBytes);
-    // Status query, then cover and paper: 0, or 105 with the log line of
-    // the failed query or disabledLine.
+    // Status query, then cover, paper and off-line: 0, or the fault's code
+    // (print_fault.h; ResultCodeExtended set with OPOS_E_EXTENDED) with the
+    // log line of the failed query or disabledLine.
     long ReadyToPrint(const char* disabledLine);
     // Sends the pending buffer and empties it. On success signals output
     // completion and returns 0; when the transport fails, logs its code and
@@ -118,6 +120,9 @@ public:
     // The same for a command object of its own; pending is not touched.
     long SendSeparate(const char* method, const Cmd& commands);
     void SignalOutputComplete();
+    // With FlagWhenIdle set and nothing outstanding: one StatusUpdateEvent
+    // PTR_SUE_IDLE, then the flag resets.
+    void ReportIdleIfFlagged();
 
     // Carries text attributes across the calls of a deferred mode.
     OposDataParser m_parser;

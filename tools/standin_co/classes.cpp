@@ -86,12 +86,17 @@ const Member kPrinterMembers[] = {
     P(79, 8528, 'B'), P(80, 8529, 'B'), P(81, 8530, 'B'), P(82, 8531, 'B'),  // CapRecRight90 .. CapRecUnderline
     P(100, 8002, 'L', true),  // CharacterSet
     P(102, 8003, 'B'),        // CoverOpen
+    P(103, 8035, 'L'),        // ErrorLevel
+    P(104, 8004, 'L'),        // ErrorStation
+    P(105, 1008005, 'S'),     // ErrorString
+    P(106, 8005, 'B', true),  // FlagWhenIdle
     P(116, 8013, 'L', true),  // MapMode
     P(118, 8014, 'B'),        // RecEmpty
     P(122, 8017, 'L'),        // RecLineHeight
     P(123, 8018, 'L', true),  // RecLineSpacing
     P(124, 8019, 'L'),        // RecLinesToPaperCut
     P(125, 8020, 'L'),        // RecLineWidth
+    P(126, 8021, 'B'),        // RecNearEnd
     P(145, 8552, 'L'),        // CapRecCartridgeSensor
     P(146, 8553, 'L'),        // CapRecColor
     P(147, 8554, 'L'),        // CapRecMarkFeed

@@ -194,7 +194,7 @@ protected:
     static long Bitmap(const std::wstring& file, long width, long alignment = -1) {
         return app->Method(kPrintBitmap, {2, file, width, alignment});
     }
-    // ResultCodeExtended of the call just made (reading it clears it).
+    // ResultCodeExtended of the call just made.
     static long Extended() { return app->Get(dispid::ResultCodeExtended); }
 };
 
@@ -289,10 +289,12 @@ TEST_F(Graphics, WithTheCoverOpenOrThePaperOutNothingIsSentAndTheCommandsWait) {
     const std::string xy = "1B 61 00 1D 48 00 1D 68 0A 1D 77 03 1D 6B 45 02 58 59 0A";
 
     ASSERT_EQ(vprinter::Control("status cover=1"), "OK");
-    EXPECT_EQ(Code39AB(), 105);
-    EXPECT_EQ(app->Method(kPageModePrint, {1}), 105);
+    EXPECT_EQ(Code39AB(), 114);
+    EXPECT_EQ(Extended(), 201) << "cover open";
+    EXPECT_EQ(app->Method(kPageModePrint, {1}), 114);
     ASSERT_EQ(vprinter::Control("status cover=0 paper=end"), "OK");
-    EXPECT_EQ(Bitmap(file, -11), 105);
+    EXPECT_EQ(Bitmap(file, -11), 114);
+    EXPECT_EQ(Extended(), 203) << "paper out";
     EXPECT_EQ(Printed(), "");
     for (const char* line : {"<<< PrintBarCode device disable", "<<< PrintZevere device disable",
                              "<<< PrintBitmap device disable"}) {
@@ -308,7 +310,7 @@ TEST_F(Graphics, WithTheCoverOpenOrThePaperOutNothingIsSentAndTheCommandsWait) {
     EXPECT_EQ(Code39AB(), 0);
     ASSERT_EQ(vprinter::Control("status cover=1"), "OK");
     ASSERT_EQ(vprinter::Control("clear"), "OK");
-    EXPECT_EQ(app->Method(kRotatePrint, {2, 1}), 105);
+    EXPECT_EQ(app->Method(kRotatePrint, {2, 1}), 114);
     comtest::WaitForLog("<<< RotatePrint device disable");
     EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter", "<<< RotatePrint device disable"}));
     EXPECT_EQ(Printed(), "");
@@ -598,7 +600,7 @@ TEST_F(Graphics, ASendThatFailsIsReported) {
     const std::wstring picture = Nibbles(MonoPicture().file);
     // A printer that closes every new connection: the status query fails first.
     ASSERT_EQ(vprinter::Control("refuse 1"), "OK");
-    EXPECT_EQ(Code39AB(), 105);
+    EXPECT_EQ(Code39AB(), 112);
     ASSERT_EQ(vprinter::Control("refuse 0"), "OK");
     app->Method(kClearOutput);
 
@@ -609,7 +611,7 @@ TEST_F(Graphics, ASendThatFailsIsReported) {
     comtest::WaitForLog("Error: PrintMemoryBitmap: send failed, transport code");
     EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter", "Error: PrintMemoryBitmap: send failed, transport code"}));
     ASSERT_EQ(vprinter::Control("refuse 1"), "OK");
-    EXPECT_EQ(app->Method(kPageModePrint, {1}), 105) << "its status query fails";
+    EXPECT_EQ(app->Method(kPageModePrint, {1}), 112) << "its status query gets no answer";
     ASSERT_EQ(vprinter::Control("refuse 0"), "OK");
     Pump(600);
     EXPECT_TRUE(app->events.outputCompletes.empty()) << "no output complete for a failed send";

@@ -8,6 +8,9 @@
 #include "svcobj/escpos/binary_conversion.h"
 #include "svcobj/printer/config_packet.h"
 #include "svcobj/escpos/printer_status.h"
+#include "svcobj/foundation/opos_ptr.h"
+#include "svcobj/printer/print_fault.h"
+#include "svcobj/transport/channel_codes.h"
 
 namespace {
 
@@ -108,6 +111,40 @@ TEST(StatusDecoding, FirstAnswerWithCoverOpenAndPaperEndAndDrawerClosed) {
     EXPECT_EQ(changes[1].statusUpdate, PTR_SUE_REC_EMPTY);
     EXPECT_EQ(changes[2].kind, StatusChange::Drawer);
     EXPECT_EQ(changes[2].value, 0) << "the first answer always sets the drawer state";
+}
+
+// An application must tell a cover to close from paper to load from a
+// printer to switch on: each cause has its own code.
+TEST(PrintFaults, EachCauseItsOwnCode) {
+    constexpr int kIdle = 0x16, kOffline = 0x16 | STATUS_OFFLINE_BIT;
+    const struct {
+        const char* what;
+        int status;
+        bool cover, paper;
+        long code, extended;
+    } cases[] = {
+        {"ready", kIdle, false, false, OPOS_SUCCESS, 0},
+        // The printer goes off-line with an open cover or an empty roll too.
+        {"cover open", kOffline, true, false, OPOS_E_EXTENDED, OPOS_EPTR_COVER_OPEN},
+        {"paper out", kOffline, false, true, OPOS_E_EXTENDED, OPOS_EPTR_REC_EMPTY},
+        {"cover open and paper out", kOffline, true, true, OPOS_E_EXTENDED, OPOS_EPTR_COVER_OPEN},
+        {"off-line, no cause", kOffline, false, false, OPOS_E_OFFLINE, 0},
+    };
+    for (const auto& c : cases) {
+        const PrintFault fault = FaultFromStatus(c.status, c.cover, c.paper);
+        EXPECT_EQ(fault.resultCode, c.code) << c.what;
+        EXPECT_EQ(fault.extended, c.extended) << c.what;
+    }
+    const struct {
+        int channel;
+        long code;
+    } queries[] = {
+        {NET_CONNECT_FAILED, OPOS_E_NOHARDWARE}, {SERIAL_OPEN_FAILED, OPOS_E_NOHARDWARE},
+        {CHANNEL_NOT_CONNECTED, OPOS_E_NOHARDWARE}, {NET_RECEIVE_FAILED, OPOS_E_TIMEOUT},
+        {SERIAL_READ_TIMEOUT, OPOS_E_TIMEOUT}, {USB_READ_TIMEOUT, OPOS_E_TIMEOUT},
+        {NET_SEND_FAILED, OPOS_E_FAILURE}, {SPOOLER_WRITE_FAILED, OPOS_E_FAILURE},
+    };
+    for (const auto& q : queries) EXPECT_EQ(FaultFromChannel(q.channel), q.code) << q.channel;
 }
 
 }  // namespace

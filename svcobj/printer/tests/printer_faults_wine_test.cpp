@@ -15,10 +15,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "svcobj/com/tests/com_test_support.h"
+#include "svcobj/printer/tests/bmp_builder.h"
 #include "svcobj/transport/direct_connection.h"
 #include "tests/support/standin_printer.h"
 #include "tests/support/vprinter_control.h"
@@ -57,7 +59,7 @@ protected:
     // The outage as the application lives it: its message loop stays free
     // and a print fails quickly; then the printer comes back and prints
     // without a re-open.
-    static void OutageAndRecovery(const char* fault, const char* repair) {
+    static void OutageAndRecovery(const char* fault, const char* repair, long code) {
         ASSERT_EQ(vprinter::Control(fault), "OK");
         const PumpReport pump = TimedPump(10000);
         printf("[ %s ] longest message %ld ms, busy %.0f %%\n", fault, pump.longestMs, pump.BusyShare() * 100);
@@ -66,7 +68,7 @@ protected:
         long ms = 0;
         const long rc = app->PrintNormal("lost\n", &ms);
         printf("[ %s ] PrintNormal %ld after %ld ms\n", fault, rc, ms);
-        EXPECT_TRUE(rc == 105 || rc == 111) << fault << ": " << rc;
+        EXPECT_EQ(rc, code) << fault;
         EXPECT_LT(ms, 2000) << fault;
 
         ASSERT_EQ(vprinter::Control(repair), "OK");
@@ -79,19 +81,76 @@ protected:
     }
 };
 
-TEST_F(PrinterFaults, SilentPrinterLeavesTheApplicationFree) { OutageAndRecovery("mute 1", "mute 0"); }
+TEST_F(PrinterFaults, SilentPrinterLeavesTheApplicationFree) { OutageAndRecovery("mute 1", "mute 0", 112); }
 
-TEST_F(PrinterFaults, HungPrinterLeavesTheApplicationFree) { OutageAndRecovery("stall 1", "stall 0"); }
+TEST_F(PrinterFaults, HungPrinterLeavesTheApplicationFree) { OutageAndRecovery("stall 1", "stall 0", 112); }
 
-TEST_F(PrinterFaults, VanishedPrinterLeavesTheApplicationFree) { OutageAndRecovery("vanish 1", "vanish 0"); }
+TEST_F(PrinterFaults, VanishedPrinterLeavesTheApplicationFree) { OutageAndRecovery("vanish 1", "vanish 0", 107); }
 
 TEST_F(PrinterFaults, RefusingPrinterFailsAtOnce) {
     ASSERT_EQ(vprinter::Control("refuse 1"), "OK");
     long ms = 0;
-    EXPECT_EQ(app->PrintNormal("lost\n", &ms), 105);
+    EXPECT_EQ(app->PrintNormal("lost\n", &ms), 112) << "the connection closes before the answer";
     EXPECT_LT(ms, 2000);
     ASSERT_EQ(vprinter::Control("refuse 0"), "OK");
     EXPECT_EQ(app->PrintNormal("back\n", &ms), 0);
+}
+
+// Every method that puts paper through the printer says why it could not:
+// the application tells the installer to close the cover, load paper,
+// switch the printer on-line, or check the cable and power.
+TEST_F(PrinterFaults, EachMethodFamilyReportsTheCauseOfAFault) {
+    constexpr DISPID kResultCode = 22, kResultCodeExtended = 23, kPrintImmediate = 167, kCutPaper = 162,
+                     kMarkFeed = 176, kPrintBarCode = 165, kPrintMemoryBitmap = 179, kPageModePrint = 178;
+    BmpLayout layout;
+    layout.width = 8;
+    layout.height = 1;
+    layout.bitsPerPixel = 1;
+    layout.palette = MonoPalette();
+    layout.rows = {0x0F, 0, 0, 0};
+    const std::string picture = BuildBmp(layout);
+    const struct {
+        const char* method;
+        std::function<long()> call;
+    } methods[] = {
+        {"PrintNormal", [] { return app->PrintNormal("lost\n"); }},
+        {"PrintImmediate", [] { return app->Method(kPrintImmediate, {Arg(kReceipt), Arg(L"lost")}); }},
+        {"CutPaper", [] { return app->Method(kCutPaper, {Arg(100)}); }},
+        {"MarkFeed", [] { return app->Method(kMarkFeed, {Arg(2)}); }},
+        {"PrintBarCode",
+         [] { return app->Method(kPrintBarCode, {Arg(kReceipt), Arg(L"AB"), 108, 10, 3, -1, -11}); }},
+        {"PrintMemoryBitmap",
+         [&] { return app->Method(kPrintMemoryBitmap, {Arg(kReceipt), Arg::Bytes(picture), 1, -11, -1}); }},
+        {"PageModePrint", [] { return app->Method(kPageModePrint, {1}); }},
+    };
+    const struct {
+        const char* fault;
+        const char* repair;
+        long code, extended;
+    } faults[] = {
+        {"status cover=1", "status cover=0", 114, 201},
+        {"status paper=end", "status paper=ok", 114, 203},
+        {"status online=0", "status online=1", 108, 0},
+        {"mute 1", "mute 0", 112, 0},
+        {"vanish 1", "vanish 0", 107, 0},
+    };
+    for (const auto& f : faults) {
+        ASSERT_EQ(vprinter::Control(f.fault), "OK");
+        for (const auto& m : methods) {
+            EXPECT_EQ(m.call(), f.code) << f.fault << ": " << m.method;
+            EXPECT_EQ(app->Get(kResultCode), f.code) << f.fault << ": " << m.method;
+            if (f.code == 114) {
+                EXPECT_EQ(app->Get(kResultCodeExtended), f.extended) << f.fault << ": " << m.method;
+            }
+        }
+        ASSERT_EQ(vprinter::Control(f.repair), "OK");
+    }
+    // Nothing refused went out, nor goes out with the next print.
+    app->Method(34);  // ClearOutput
+    ASSERT_EQ(vprinter::Control("clear"), "OK");
+    EXPECT_EQ(app->PrintNormal("back\n"), 0);
+    EXPECT_EQ(vprinter::Bytes().find("6C6F7374"), std::string::npos) << "no \"lost\" on the paper";
+    EXPECT_NE(vprinter::Bytes().find("6261636B0A"), std::string::npos);
 }
 
 // A printer that hangs right after answering the status: the job goes into
@@ -170,7 +229,11 @@ TEST_F(PrinterFaults, WithPowerNotifyThePrinterReportsItsPower) {
 
     // Off again: no power events, PowerState unknown, as for every application
     // that never asks.
+    EXPECT_EQ(app->Put(dispid::PowerNotify, 0), 106) << "only while disabled";
+    EXPECT_EQ(app->Get(dispid::PowerNotify), 1);
+    ASSERT_EQ(app->Put(dispid::DeviceEnabled, 0), 0);
     ASSERT_EQ(app->Put(dispid::PowerNotify, 0), 0);
+    ASSERT_EQ(app->Put(dispid::DeviceEnabled, 1), 0);
     EXPECT_EQ(app->Get(kPowerState), 2000);
     app->events.statusUpdates.clear();
     ASSERT_EQ(vprinter::Control("mute 1"), "OK");

@@ -258,7 +258,7 @@ TEST_F(PrinterService, AStatusAskedWhileDisabledStillSetsCoverOpenAndRecEmpty) {
         PrinterApp app;
         ASSERT_EQ(app.Open(kNetPrinter), 0);
         ASSERT_EQ(app.Claim(1000), 0);
-        EXPECT_EQ(app.Method(dispid::PrintImmediate, {Arg(2), Arg(L"x")}), 105);
+        EXPECT_EQ(app.Method(dispid::PrintImmediate, {Arg(2), Arg(L"x")}), 114);
         EXPECT_NE(app.Get(c.property), 0);
         // Asked again: the same undelivered state, which the log has told once.
         const auto refusals = [] {
@@ -268,7 +268,7 @@ TEST_F(PrinterService, AStatusAskedWhileDisabledStillSetsCoverOpenAndRecEmpty) {
             return count;
         };
         const size_t refusalsBefore = refusals();
-        EXPECT_EQ(app.Method(dispid::PrintImmediate, {Arg(2), Arg(L"x")}), 105);
+        EXPECT_EQ(app.Method(dispid::PrintImmediate, {Arg(2), Arg(L"x")}), 114);
         Sleep(300);
         EXPECT_EQ(refusals(), refusalsBefore);
         EXPECT_EQ(app.Put(kDeviceEnabled, 1), 0);
@@ -426,7 +426,7 @@ protected:
         VARIANT arg = PrinterApp::Long(index);
         return Invoke(L"GetPropertyNumber", &arg, 1);
     }
-    // The ResultCode the previous call left (reading it clears it).
+    // The ResultCode the previous call left (reading it leaves it).
     long LastResult() { return Number(6); }
     long SetNumber(long index, long value) {
         VARIANT args[2] = {PrinterApp::Long(value), PrinterApp::Long(index)};
@@ -468,7 +468,7 @@ TEST_F(ServiceObject, ReadsBeforeTheClaimAndTheResultCodeThatFollows) {
     for (const Case& c : cases) {
         EXPECT_EQ(Number(c.index), c.value) << c.index;
         EXPECT_EQ(LastResult(), c.result) << c.index;
-        EXPECT_EQ(LastResult(), 0) << "reading ResultCode clears it";
+        EXPECT_EQ(LastResult(), c.result) << "reading ResultCode leaves it";
     }
 }
 
