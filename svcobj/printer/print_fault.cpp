@@ -11,6 +11,20 @@ PrintFault FaultFromStatus(int printerStatus, bool coverOpen, bool recEmpty) {
     return {};
 }
 
+const char* FaultName(const PrintFault& fault) {
+    switch (fault.resultCode) {
+    case OPOS_SUCCESS: return "Successful";
+    case OPOS_E_EXTENDED:
+        if (fault.extended == OPOS_EPTR_COVER_OPEN) return "Cover Open";
+        if (fault.extended == OPOS_EPTR_REC_EMPTY) return "Paper Empty";
+        return "Printer Error";
+    case OPOS_E_OFFLINE: return "Off-line";
+    case OPOS_E_TIMEOUT: return "Not Responding";
+    case OPOS_E_NOHARDWARE: return "Not Reachable";
+    default: return "Failure";
+    }
+}
+
 long FaultFromChannel(int channelCode) {
     switch (channelCode) {
     case CHANNEL_NOT_CONNECTED:

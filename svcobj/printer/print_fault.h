@@ -20,3 +20,6 @@ PrintFault FaultFromStatus(int printerStatus, bool coverOpen, bool recEmpty);
 // reached but does not answer in time OPOS_E_TIMEOUT, anything else
 // OPOS_E_FAILURE.
 long FaultFromChannel(int channelCode);
+
+// A word or two for the fault, for ErrorString and CheckHealthText.
+const char* FaultName(const PrintFault& fault);

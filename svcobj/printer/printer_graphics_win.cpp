@@ -130,7 +130,7 @@ HRESULT ZevereCOposPrinter::PrintBitmap(long Station, BSTR FileName, long Width,
             if (rc != OPOS_SUCCESS) return rc;
             rc = SendPending("PrintBitmap");
             if (rc != OPOS_SUCCESS) return rc;
-            WaitAfterPicture();
+            if (!AsyncOutput()) WaitAfterPicture();
         }
         ResultCodeExtended = kPrintBitmapExtended;
         return OPOS_SUCCESS;
@@ -180,7 +180,7 @@ HRESULT ZevereCOposPrinter::PrintMemoryBitmap(long Station, BSTR Data, long Type
             if (rc != OPOS_SUCCESS) return rc;
             rc = SendPending("PrintMemoryBitmap");
             if (rc != OPOS_SUCCESS) return rc;
-            WaitAfterPicture();
+            if (!AsyncOutput()) WaitAfterPicture();
         }
         return OPOS_SUCCESS;
     });

@@ -86,18 +86,31 @@ long ZevereCOposPrinter::ComposeJob(const char* method, OposDataParser& parser, 
     return rc == OPOS_SUCCESS ? OPOS_SUCCESS : NoRoom(method);
 }
 
-long ZevereCOposPrinter::ReadyToPrint(const char* disabledLine) {
+PrintFault ZevereCOposPrinter::ReadPrintFault(const char* disabledLine) {
+    std::lock_guard<std::recursive_mutex> statusLock(m_statusLock);
     int channelCode = 0;
     if (!QueryPrinterStatus(&channelCode)) {
         kLog.Data("<<< QueryPrinterStatus Fail");
-        return FaultFromChannel(channelCode);
+        return {FaultFromChannel(channelCode), 0};
     }
     const PrintFault fault = FaultFromStatus(m_statusDecoder.Previous()[0], CoverOpen != 0, RecEmpty != 0);
-    if (fault.resultCode != OPOS_SUCCESS) {
-        kLog.Data(disabledLine);
-        ResultCodeExtended = fault.extended;
-    }
+    if (fault.resultCode != OPOS_SUCCESS) kLog.Data(disabledLine);
+    return fault;
+}
+
+long ZevereCOposPrinter::ReadyToPrintNow(const char* disabledLine) {
+    const PrintFault fault = ReadPrintFault(disabledLine);
+    if (fault.resultCode != OPOS_SUCCESS) ResultCodeExtended = fault.extended;
     return fault.resultCode;
+}
+
+long ZevereCOposPrinter::ReadyToPrint(const char* disabledLine) {
+    if (AsyncOutput()) return OPOS_SUCCESS;
+    if (m_output.Outstanding()) {
+        kLog.Warn("Warning: a synchronous print while asynchronous output is outstanding");
+        return OPOS_E_BUSY;
+    }
+    return ReadyToPrintNow(disabledLine);
 }
 
 void ZevereCOposPrinter::SignalOutputComplete() { SendMessageW(m_window.Handle(), WM_SO_OUTPUTCOMPLETE, 0, 0); }
@@ -108,14 +121,30 @@ long ZevereCOposPrinter::SendFailed(const char* method, int transportCode) {
 }
 
 long ZevereCOposPrinter::SendPending(const char* method, bool signalComplete) {
+    if (!AsyncOutput()) return SendPendingNow(method, signalComplete);
+    std::string bytes(reinterpret_cast<const char*>(m_pCmd->Data()), static_cast<std::size_t>(m_pCmd->Length()));
+    m_pCmd->Clear();
+    const long id = m_output.Submit(std::move(bytes), signalComplete);
+    if (signalComplete) OutputID = id;
+    return OPOS_SUCCESS;
+}
+
+long ZevereCOposPrinter::SendPendingNow(const char* method, bool signalComplete) {
     const int rc = SendCommands();
     m_pCmd->Clear();
     if (rc != 0) return SendFailed(method, rc);
-    if (signalComplete) SignalOutputComplete();
+    // Output IDs belong to queued requests: a call sent now has none.
+    if (signalComplete && !AsyncOutput()) SignalOutputComplete();
     return OPOS_SUCCESS;
 }
 
 long ZevereCOposPrinter::SendSeparate(const char* method, const Cmd& commands) {
+    if (AsyncOutput()) {
+        OutputID = m_output.Submit(
+            std::string(reinterpret_cast<const char*>(commands.Data()), static_cast<std::size_t>(commands.Length())),
+            true);
+        return OPOS_SUCCESS;
+    }
     const int rc = SendCommands(commands);
     if (rc != 0) return SendFailed(method, rc);
     SignalOutputComplete();
@@ -155,7 +184,7 @@ HRESULT ZevereCOposPrinter::PrintNormal(long Station, BSTR Data, long* pRC) {
         int textBytes = 0;
         if (ComposeJob(name, parser, text, true, true, textBytes) != OPOS_SUCCESS) return OPOS_E_FAILURE;
         if (const long rc = SendPending(name)) return rc;
-        std::this_thread::sleep_for(kPrintNormalPause);
+        if (!AsyncOutput()) std::this_thread::sleep_for(kPrintNormalPause);
         ResultCodeExtended = kPrintedExtended;
         return OPOS_SUCCESS;
     });
@@ -165,7 +194,7 @@ HRESULT ZevereCOposPrinter::PrintImmediate(long Station, BSTR Data, long* pRC) {
     const char* const name = "PrintImmediate";
     return Call(name, pRC, [&]() -> long {
         // The printer is asked first, before any argument is looked at.
-        if (const long rc = ReadyToPrint("<<< PrintZevere device disable")) return rc;
+        if (const long rc = ReadyToPrintNow("<<< PrintZevere device disable")) return rc;
         if (!Enabled()) return OPOS_E_DISABLED;
         if (pRC == nullptr) throw OposError("PrintImmediate:pRC NULL");
         if (Station != PTR_S_RECEIPT) throw OposError("PrintImmediate:Invalid Station");
@@ -182,7 +211,7 @@ HRESULT ZevereCOposPrinter::PrintImmediate(long Station, BSTR Data, long* pRC) {
         }
         OposDataParser parser(static_cast<int>(MapMode), g_storedBitmaps.Lookup());
         if (ComposeJob(name, parser, text, true, false, textBytes) != OPOS_SUCCESS) return OPOS_E_FAILURE;
-        if (const long rc = SendPending(name)) return rc;
+        if (const long rc = SendPendingNow(name)) return rc;
         ResultCodeExtended = kPrintedExtended;
         return OPOS_SUCCESS;
     });
@@ -282,7 +311,7 @@ HRESULT ZevereCOposPrinter::DirectIO(long Command, long* pData, BSTR* pString, l
         const std::string bytes = DecodeBinaryConversion(text, BinaryConversionMode());
         // Whatever a deferred mode collected goes out in front of these bytes.
         if (m_pCmd->Append(bytes.data(), static_cast<int>(bytes.size())) != 0) return NoRoom("DirectIO");
-        return SendPending("DirectIO");
+        return SendPendingNow("DirectIO");
     });
     if (outcome != OPOS_SUCCESS) ResultCode = outcome;
     return hr;

@@ -133,6 +133,8 @@ const NumberProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindNumberProperty
          "ZevereCOposPrinter RecSidewaysMaxLines", [](P& p) -> long { return p.RecSidewaysMaxLines; }, nullptr},
         {PIDXPtr_ErrorLevel, "ErrorLevel", R::None, nullptr, nullptr, [](P& p) -> long { return p.ErrorLevel; },
          nullptr},
+        {PIDXPtr_ErrorStation, "ErrorStation", R::None, nullptr, nullptr,
+         [](P& p) -> long { return p.ErrorStation; }, nullptr},
         {PIDXPtr_RotateSpecial, "RotateSpecial", R::None, nullptr, nullptr,
          [](P& p) -> long { return p.RotateSpecial; },
          [](P& p, long n) -> long { p.RotateSpecial = n; return OPOS_SUCCESS; }},
@@ -239,7 +241,10 @@ long ZevereCOposPrinter::SendCharacterSet(long characterSet) {
 // ---------------------------------------------------------------------------
 // Object, window and events.
 
-ZevereCOposPrinter::ZevereCOposPrinter() {
+// The printer's time to print what one send of queued output brought.
+constexpr std::chrono::milliseconds kOutputPause{500};
+
+ZevereCOposPrinter::ZevereCOposPrinter() : m_output(OutputHooks(), State, kOutputPause) {
     m_logSource = kSource;
     m_serviceObjectVersion = kServiceObjectVersion;
     m_eventQueue.SetTarget(this);
@@ -247,6 +252,7 @@ ZevereCOposPrinter::ZevereCOposPrinter() {
 }
 
 ZevereCOposPrinter::~ZevereCOposPrinter() {
+    m_output.Stop();
     // Nothing may be delivered into the parts that go first.
     m_eventQueue.Stop(CEventQueue::kStopTimeoutMs);
     m_window.Destroy();
@@ -302,15 +308,16 @@ void ZevereCOposPrinter::OnOutputComplete() {
 }
 
 void ZevereCOposPrinter::ReportIdleIfFlagged() {
-    if (FlagWhenIdle == 0 || State.load() != OPOS_S_IDLE) return;
+    // The application's thread and the output thread both get here: one tells.
+    if (State.load() != OPOS_S_IDLE || FlagWhenIdle.exchange(0) == 0) return;
     OposEvent event;
     event.type = EVENT_STATUS_UPDATE;
     event.value1 = PTR_SUE_IDLE;
     try {
         m_eventQueue.QueueEvent(event);
-        FlagWhenIdle = 0;
     } catch (const std::exception& error) {
         // Not enabled: the flag stays for the first time it can be told.
+        FlagWhenIdle = 1;
         kLog.Warn(std::string("Warning: FlagWhenIdle: ") + error.what());
     }
 }
@@ -338,8 +345,16 @@ void ZevereCOposPrinter::HandleDataEvent() {
 }
 
 void ZevereCOposPrinter::HandleErrorEvent(const OposEvent& event) {
-    State = OPOS_S_ERROR;
-    SendMessageW(m_window.Handle(), WM_SO_ERROR, reinterpret_cast<WPARAM>(&event), 0);
+    // The application answers retry or clear; the output thread waits for it.
+    long response = OPOS_ER_RETRY;
+    try {
+        m_eventSink.FireErrorEvent(event.value1, event.value2, event.value3, &response);
+    } catch (const std::exception& error) {
+        kLog.Critical(std::string("Error: ErrorEvent: ") + error.what());
+        response = OPOS_ER_CLEAR;  // nobody to answer: retrying would never end
+    }
+    kLog.Data("    | ErrorResponse: " + NumToString(response));
+    m_output.Respond(response);
 }
 
 void ZevereCOposPrinter::HandleStatusUpdateEvent(const OposEvent& event) {
@@ -371,12 +386,14 @@ LRESULT ZevereCOposPrinter::OnReconnectTimeout(UINT message, UINT_PTR timerId) {
 }
 
 bool ZevereCOposPrinter::QueryPrinterStatus(int* channelCode) {
+    std::lock_guard<std::recursive_mutex> statusLock(m_statusLock);
     kLog.Trace(">>> QueryPrinterStatus");
     EscCmd request;
     request.RequestPrinterStatus();
     request.RequestOfflineStatus();
-    unsigned char answer[3] = {0, 0, 0};
-    unsigned int answerLength = 2;
+    request.RequestPaperStatus();  // the near-end sensor
+    unsigned char answer[4] = {0, 0, 0, 0};
+    unsigned int answerLength = 3;
     const int rc = QueryChannel(request, answer, &answerLength);
     if (rc != 0) {
         kLog.Trace("OfflineStatusCmd fail: " + NumToString(rc));
@@ -410,7 +427,7 @@ void ZevereCOposPrinter::ProcessCommData(std::string& bytes) {
         if (change.kind == StatusChange::Cover) {
             CoverOpen = change.value;
         } else {
-            RecNearEnd = 0;
+            RecNearEnd = change.nearEnd;
             RecEmpty = change.value;
         }
         const unsigned kindBit = 1u << change.kind;
@@ -492,6 +509,7 @@ void ZevereCOposPrinter::DeviceEnable(bool enable) {
             m_eventQueue.SetEnabledEvents(0);
         }
     } else if (!enable && enabled) {
+        m_output.Clear();  // nothing prints on a disabled device
         m_eventQueue.SetAllowableEvents(0);
         if (DeviceCommEnable(false)) m_flags.fetch_and(~DEVFLAG_ENABLED);
         KillTimer(m_window.Handle(), kStatusPollTimer);
@@ -649,6 +667,7 @@ HRESULT ZevereCOposPrinter::CloseService(long* pRC) {
             if (HasFlag(DEVFLAG_CLAIMED)) ReleaseClaim();
             CloseClaimMutex();
         }
+        m_output.Stop();
         g_storedBitmaps.Clear();
         CloseChannel();
         PrinterStatus().Clear();
@@ -659,9 +678,7 @@ HRESULT ZevereCOposPrinter::CloseService(long* pRC) {
 }
 
 HRESULT ZevereCOposPrinter::CheckHealth(long Level, long* pRC) {
-    return Call("CheckHealth", pRC, [&]() -> long {
-        return RunCheckHealth(Level);
-    });
+    return Call("CheckHealth", pRC, [&]() -> long { return CheckPrinterHealth(Level); });
 }
 
 HRESULT ZevereCOposPrinter::ClearOutput(long* pRC) {
@@ -669,6 +686,9 @@ HRESULT ZevereCOposPrinter::ClearOutput(long* pRC) {
         // Whatever a transaction, rotation or page mode collected is dropped,
         // and a transaction ends: the next receipt prints on its own.
         if (m_pCmd != nullptr) m_pCmd->Clear();
+        m_output.Clear();
+        // An error event still held (events frozen) speaks of cleared output.
+        m_eventQueue.PurgeEvents(EVENT_ERROR);
         if (m_outputMode & kOutputTransaction) {
             m_outputMode &= ~kOutputTransaction;
             m_parser.Setup(m_parser.MapMode());

@@ -42,10 +42,10 @@ std::string H(const std::string& spaced) {
 }
 
 // What the printer received since the last clear, without the status polls
-// (DLE EOT 1, DLE EOT 2) that arrive between the jobs.
+// (DLE EOT 1, 2 and 4) that arrive between the jobs.
 std::string Printed() {
     const std::string hex = vprinter::Bytes();
-    const std::string poll = "100401100402";
+    const std::string poll = "100401100402100404";
     std::string out;
     for (size_t i = 0; i < hex.size();) {
         if (hex.compare(i, poll.size(), poll) == 0) {
@@ -594,8 +594,9 @@ TEST_F(Graphics, NoRuledLinesAndNoLogos) {
     EXPECT_EQ(Printed(), "");
 }
 
+// Synchronously: asynchronous output reports these through ErrorEvent
+// (async_output_wine_test).
 TEST_F(Graphics, ASendThatFailsIsReported) {
-    ASSERT_EQ(app->Put(kAsyncMode, 1), 0);
     ASSERT_EQ(app->Put(dispid::BinaryConversion, 1), 0);
     const std::wstring picture = Nibbles(MonoPicture().file);
     // A printer that closes every new connection: the status query fails first.
@@ -604,23 +605,20 @@ TEST_F(Graphics, ASendThatFailsIsReported) {
     ASSERT_EQ(vprinter::Control("refuse 0"), "OK");
     app->Method(kClearOutput);
 
-    // The printer answers the status (6 bytes on their own connection) and
+    // The printer answers the status (9 bytes on their own connection) and
     // resets the job's connection after its first byte: the send fails.
-    ASSERT_EQ(vprinter::Control("close-after 7"), "OK");
+    ASSERT_EQ(vprinter::Control("close-after 10"), "OK");
     EXPECT_EQ(app->Method(kPrintMemoryBitmap, {2, picture, 1, -11, -1}), 111);
     comtest::WaitForLog("Error: PrintMemoryBitmap: send failed, transport code");
     EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter", "Error: PrintMemoryBitmap: send failed, transport code"}));
     ASSERT_EQ(vprinter::Control("refuse 1"), "OK");
     EXPECT_EQ(app->Method(kPageModePrint, {1}), 112) << "its status query gets no answer";
     ASSERT_EQ(vprinter::Control("refuse 0"), "OK");
-    Pump(600);
-    EXPECT_TRUE(app->events.outputCompletes.empty()) << "no output complete for a failed send";
 
     ASSERT_EQ(vprinter::Control("clear"), "OK");
     EXPECT_EQ(app->Method(kPrintMemoryBitmap, {2, picture, 1, -11, -1}), 0);
     EXPECT_EQ(Printed(), H(std::string("1B 61 00 1D 76 30 00 02 00 08 00 ") + kMonoDots + " 0D 0A"))
         << "the failed picture is not sent again";
-    EXPECT_TRUE(Pump(2000, [] { return app->events.outputCompletes.size() == 1; }));
 }
 
 // Before the claim and before the enable the methods refuse; 58 mm paper

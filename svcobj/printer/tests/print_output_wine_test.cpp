@@ -68,10 +68,10 @@ std::string Reset() {
 }
 
 // The printer's bytes since the last clear, without the status requests
-// (DLE EOT 1, DLE EOT 2) of the polls and of each print.
+// (DLE EOT 1, 2 and 4) of the polls and of each print.
 std::string Printed() {
     const std::string hex = vprinter::Bytes();
-    const std::string poll = "100401100402";
+    const std::string poll = "100401100402100404";
     std::string out;
     for (size_t i = 0; i < hex.size();) {
         if (hex.compare(i, poll.size(), poll) == 0) {

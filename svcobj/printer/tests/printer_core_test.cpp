@@ -113,6 +113,41 @@ TEST(StatusDecoding, FirstAnswerWithCoverOpenAndPaperEndAndDrawerClosed) {
     EXPECT_EQ(changes[2].value, 0) << "the first answer always sets the drawer state";
 }
 
+// The roll's near-end sensor (third byte, DLE EOT 4): "paper low" once,
+// out, near again after a partial reload, then ok; and a first answer that
+// finds the roll low says so.
+TEST(StatusDecoding, NearEndIsOnePaperStateOfThree) {
+    using K = StatusChange::Kind;
+    const std::string ok = "\x12\x12\x12", low = "\x12\x12\x1e", out = "\x12\x32\x7e";
+    struct Step {
+        std::string answer;
+        std::vector<StatusChange> expected;
+    } steps[] = {
+        {ok, {{K::Cover, 0, 12}, {K::Paper, 0, 26}, {K::Drawer, 1, 0}}},
+        {low, {{K::Paper, 0, 25, 1}}},
+        {low, {}},
+        {out, {{K::Paper, 1, 24}}},
+        {low, {{K::Paper, 0, 25, 1}}},
+        {ok, {{K::Paper, 0, 26}}},
+        {"\x12\x12", {}},  // no sensor byte: not near, as before
+    };
+    PrinterStatusDecoder decoder;
+    for (const Step& step : steps) {
+        const auto changes = decoder.Decode(step.answer);
+        ASSERT_EQ(changes.size(), step.expected.size()) << testing::PrintToString(step.answer);
+        for (size_t i = 0; i < changes.size(); ++i) {
+            EXPECT_EQ(changes[i].kind, step.expected[i].kind);
+            EXPECT_EQ(changes[i].value, step.expected[i].value);
+            EXPECT_EQ(changes[i].statusUpdate, step.expected[i].statusUpdate);
+            EXPECT_EQ(changes[i].nearEnd, step.expected[i].nearEnd);
+        }
+    }
+    PrinterStatusDecoder fresh;
+    const auto first = fresh.Decode(low);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[1].statusUpdate, PTR_SUE_REC_NEAREMPTY);
+}
+
 // An application must tell a cover to close from paper to load from a
 // printer to switch on: each cause has its own code.
 TEST(PrintFaults, EachCauseItsOwnCode) {
@@ -135,6 +170,8 @@ TEST(PrintFaults, EachCauseItsOwnCode) {
         EXPECT_EQ(fault.resultCode, c.code) << c.what;
         EXPECT_EQ(fault.extended, c.extended) << c.what;
     }
+    EXPECT_STREQ(FaultName({OPOS_E_EXTENDED, OPOS_EPTR_REC_EMPTY}), "Paper Empty");
+    EXPECT_STREQ(FaultName({OPOS_E_TIMEOUT, 0}), "Not Responding");
     const struct {
         int channel;
         long code;

@@ -153,6 +153,35 @@ TEST_F(PrinterFaults, EachMethodFamilyReportsTheCauseOfAFault) {
     EXPECT_NE(vprinter::Bytes().find("6261636B0A"), std::string::npos);
 }
 
+// CheckHealth says what it found at the printer; the good case keeps its text.
+TEST_F(PrinterFaults, CheckHealthReachesThePrinterAndSaysWhatItFound) {
+    constexpr DISPID kCheckHealth = 31, kCheckHealthText = 13;
+    const struct {
+        const char* fault;
+        const char* repair;
+        long code;
+        const char* found;
+    } cases[] = {
+        {"status cover=0", "status cover=0", 0, "Complete"},
+        {"vanish 1", "vanish 0", 107, "Not Reachable"},
+        {"mute 1", "mute 0", 112, "Not Responding"},
+        {"status cover=1", "status cover=0", 114, "Cover Open"},
+        {"status paper=end", "status paper=ok", 114, "Paper Empty"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(vprinter::Control(c.fault), "OK");
+        ASSERT_EQ(vprinter::Control("clear"), "OK");
+        EXPECT_EQ(app->Method(kCheckHealth, {Arg(1)}), c.code) << c.fault;
+        EXPECT_EQ(app->GetText(kCheckHealthText), std::string("Internal HCheck: ") + c.found) << c.fault;
+        EXPECT_EQ(app->Method(kCheckHealth, {Arg(2)}), c.code) << c.fault;
+        EXPECT_EQ(app->GetText(kCheckHealthText), std::string("External HCheck: ") + c.found) << c.fault;
+        const bool printed = vprinter::Bytes().find(standin::Hex({'t', 'e', 's', 't', ' ', 'r', 'e', 'c', 'e', 'i', 'p', 't'})) !=
+                             std::string::npos;
+        EXPECT_EQ(printed, c.code == 0) << c.fault << ": a test receipt only from a printer that is ready";
+        ASSERT_EQ(vprinter::Control(c.repair), "OK");
+    }
+}
+
 // A printer that hangs right after answering the status: the job goes into
 // the connection, but the printer never confirms it took it. (Through the
 // direct-connection functions, whose channel is their own.)
@@ -173,8 +202,8 @@ TEST_F(PrinterFaults, AJobTheHungPrinterNeverTookIsNotReportedAsSent) {
 // code, never success; the next print goes out whole.
 TEST_F(PrinterFaults, AJobThePrinterResetPartWayFails) {
     const std::string line(78, 'x');
-    // Each print asks for the status first (6 bytes on its own connection).
-    ASSERT_EQ(vprinter::Control("close-after 46"), "OK");
+    // Each print asks for the status first (9 bytes on its own connection).
+    ASSERT_EQ(vprinter::Control("close-after 49"), "OK");
     long ms = 0;
     EXPECT_EQ(app->PrintNormal(line + "\n", &ms), 111) << "40 of 84 bytes taken";
     EXPECT_LT(ms, 2000);
@@ -184,7 +213,7 @@ TEST_F(PrinterFaults, AJobThePrinterResetPartWayFails) {
     // A 200-line transaction cut off after 4,000 bytes.
     ASSERT_EQ(app->Method(kTransactionPrint, {Arg(kReceipt), Arg(kTransaction)}), 0);
     for (int i = 0; i < 200; ++i) ASSERT_EQ(app->PrintNormal("item " + std::to_string(i) + std::string(60, '.') + "\n", &ms), 0);
-    ASSERT_EQ(vprinter::Control("close-after 4006"), "OK");
+    ASSERT_EQ(vprinter::Control("close-after 4009"), "OK");
     EXPECT_EQ(app->Method(kTransactionPrint, {Arg(kReceipt), Arg(kNormal)}), 111) << "4,000 of the transaction's bytes taken";
 
     // A direct send (the direct-connection functions' own channel): a pulse

@@ -130,7 +130,11 @@ TEST_F(PrinterService, AnEthernetPrinterReportsItsStateAndEachChangeOnce) {
     struct Change {
         const char* command;
         long event;
-    } changes[] = {{"status cover=1", 11}, {"status paper=end", 24}, {"status cover=0 paper=ok", 12}};
+    } changes[] = {{"status cover=1", 11},
+                   {"status paper=end", 24},
+                   {"status cover=0 paper=ok", 12},
+                   {"status paper=near", 25},
+                   {"status paper=ok", 26}};
     size_t seen = 2;
     for (const Change& change : changes) {
         ASSERT_EQ(vprinter::Control(change.command), "OK");
@@ -139,6 +143,7 @@ TEST_F(PrinterService, AnEthernetPrinterReportsItsStateAndEachChangeOnce) {
         Pump(1200);  // two more polls
         ASSERT_EQ(app.events.statusUpdates.size(), expected) << change.command;
         EXPECT_EQ(app.events.statusUpdates[seen], change.event) << change.command;
+        EXPECT_EQ(app.Get(dispid::RecNearEnd) != 0, change.event == 25) << change.command;
         seen = expected;
     }
     EXPECT_EQ(app.events.statusUpdates.back(), 26);
@@ -365,8 +370,7 @@ TEST_F(PrinterService, PropertiesThroughTheControlObject) {
     EXPECT_EQ(app.Put(kPowerNotify, 0), 0);
     EXPECT_EQ(app.Method(kCheckHealth, {Arg(4)}), 106);
     EXPECT_EQ(app.GetText(kCheckHealthText), "[Error]");
-    EXPECT_EQ(app.Method(kCheckHealth, {Arg(1)}), 0);
-    EXPECT_EQ(app.GetText(kCheckHealthText), "Internal HCheck: Complete");
+    EXPECT_EQ(app.Method(kCheckHealth, {Arg(1)}), 103) << "the check needs the printer's channel";
     EXPECT_EQ(app.Put(kBinaryConversion, 1), 0);
     EXPECT_EQ(app.GetText(kDeviceName), "5:657665726520544=3830205072696>746572");
     EXPECT_EQ(app.Put(kBinaryConversion, 0), 0);
@@ -512,8 +516,11 @@ TEST_F(ServiceObject, StringsUnderBinaryConversionAndTheUnknownIndex) {
     VARIANT byRef;
     V_VT(&byRef) = VT_BYREF | VT_BSTR;
     V_BSTRREF(&byRef) = &V_BSTR(&buffer);
-    EXPECT_EQ(Invoke(L"RetrieveStatistics", &byRef, 1), 0);
+    // Nothing is counted: no statistics are offered, rather than an empty answer.
+    EXPECT_EQ(Number(502), 0) << "CapStatisticsReporting";
+    EXPECT_EQ(Invoke(L"RetrieveStatistics", &byRef, 1), 106);
     EXPECT_EQ(std::wstring(V_BSTR(&buffer)), L"U_xyz");
+    EXPECT_EQ(Invoke(L"ResetStatistics", &buffer, 1), 106);
     SysFreeString(V_BSTR(&buffer));
 }
 
