@@ -3,6 +3,8 @@
 // calls (the POSPrinter and CashDrawer type libraries share the common ones).
 #include <windows.h>
 
+#include "svcobj/foundation/opos_standard.h"
+
 namespace sotest::dispid {
 
 constexpr DISPID StatusUpdateEvent = 5;
@@ -74,30 +76,9 @@ constexpr DISPID OpenDrawer = 60;
 
 namespace sotest {
 
-// OPOS constants by their standard names.
-constexpr long OPOS_SUCCESS = 0;
-constexpr long OPOS_E_CLOSED = 101;
-constexpr long OPOS_S_IDLE = 2;
-constexpr long OPOS_CH_INTERNAL = 1;
-constexpr long OPOS_BC_NONE = 0;
-constexpr long OPOS_BC_NIBBLE = 1;
-constexpr long PTR_S_RECEIPT = 2;
-constexpr long PTR_TP_TRANSACTION = 11;
-constexpr long PTR_TP_NORMAL = 12;
-constexpr long PTR_MF_TO_CUTTER = 2;
-constexpr long PTR_MM_METRIC = 4;
-constexpr long PTR_RP_NORMAL = 0x0001;
-constexpr long PTR_RP_LEFT90_BARCODE_BITMAP = 0x3102;
-constexpr long PTR_BCS_UPCA = 101;
-constexpr long PTR_BC_CENTER = -2;
-constexpr long PTR_BC_TEXT_BELOW = -13;
-constexpr long PTR_BMT_BMP = 1;
-constexpr long PTR_SUE_COVER_OPEN = 11;
-constexpr long PTR_SUE_COVER_OK = 12;
-constexpr long PTR_SUE_REC_EMPTY = 24;
-constexpr long PTR_SUE_REC_PAPEROK = 26;
-constexpr long CASH_SUE_DRAWERCLOSED = 0;
-constexpr long CASH_SUE_DRAWEROPEN = 1;
+// The standard's constants come from svcobj/foundation/opos_standard.h;
+// this one is a combination sotest uses.
+constexpr long PTR_RP_LEFT90_BARCODE_BITMAP = PTR_RP_LEFT90 | PTR_RP_BARCODE | PTR_RP_BITMAP;
 
 // The standard Control Objects' class ids.
 constexpr CLSID kPosPrinterClassId = {0xCCB90152, 0xB81E, 0x11D2, {0xAB, 0x74, 0x00, 0x40, 0x05, 0x4C, 0x37, 0x19}};

@@ -137,9 +137,10 @@ int main(int argc, char** argv) {
 
     // Deferred PrintNormal: dispatch, conversion, parse, prefix, pending buffer.
     std::vector<double> batchMeans;
-    Invoke(so, kTransactionPrint, {Long(11), Long(2)});
     long failures = 0;
     for (int b = 0; b < kBatches; ++b) {
+        // ClearOutput below ends the transaction: each receipt starts its own.
+        Invoke(so, kTransactionPrint, {Long(11), Long(2)});
         const double start = Now();
         for (int i = 0; i < kBatch; ++i) failures += Invoke(so, kPrintNormal, {Text(text), Long(2)}) != 0;
         batchMeans.push_back((Now() - start) / kBatch);
@@ -177,7 +178,6 @@ int main(int argc, char** argv) {
     std::printf("Send of %zu bytes over TCP: ZV_SendCmd %.1f us, DirectIO %.1f us%s\n", job.size(), sendMean,
                 directMean, sendFailures != 0 ? "  (SOME SENDS FAILED)" : "");
 
-    Invoke(so, kTransactionPrint, {Long(12), Long(2)});
     Invoke(so, kCloseService, {});
     so->Release();
     SysFreeString(text);

@@ -17,11 +17,8 @@
 #include "svcobj/drawer/drawer_state.h"
 #include "svcobj/foundation/comm_arbiter.h"
 #include "svcobj/service/device.h"
+#include "svcobj/foundation/opos_standard.h"
 #include "svcobj/service/service_shell.h"
-
-// StatusUpdate values of the CashDrawer device class.
-constexpr int CASH_SUE_DRAWERCLOSED = 0;
-constexpr int CASH_SUE_DRAWEROPEN = 1;
 
 class CCashDrawer : public zvservice::ServiceShell<CCashDrawer, ICCashDrawer, &IID_ICCashDrawer>,
                     public CDevice,

@@ -27,12 +27,14 @@ std::vector<StatusChange> PrinterStatusDecoder::Decode(const std::string& answer
         else if (Raised(cover, s1, STATUS_COVER_OPEN_BIT))
             changes.push_back({StatusChange::Cover, 1, PTR_SUE_COVER_OPEN});
     }
-    const std::int32_t paper = m_previous[3];
-    if (s1 != paper) {
-        if (Raised(paper, s1, STATUS_PAPER_END_BIT)) changes.push_back({StatusChange::Paper, 1, PTR_SUE_REC_EMPTY});
-        else if (Cleared(paper, s1, STATUS_PAPER_END_BIT))
-            changes.push_back({StatusChange::Paper, 0, PTR_SUE_REC_PAPEROK});
+    const bool nearEnd = answer.size() >= 3 && (answer[2] & STATUS_NEAR_END_BITS) != 0;
+    const int paper = (s1 & STATUS_PAPER_END_BIT) ? kPaperOut : nearEnd ? kPaperNearEnd : kPaperOk;
+    if (paper != m_paperState) {
+        if (paper == kPaperOut) changes.push_back({StatusChange::Paper, 1, PTR_SUE_REC_EMPTY});
+        else if (paper == kPaperNearEnd) changes.push_back({StatusChange::Paper, 0, PTR_SUE_REC_NEAREMPTY, 1});
+        else changes.push_back({StatusChange::Paper, 0, PTR_SUE_REC_PAPEROK});
     }
+    m_paperState = paper;
     const int drawer = DrawerChange(m_previous[0], s0);
     if (drawer >= 0) changes.push_back({StatusChange::Drawer, drawer, 0});
     m_previous[0] = s0;

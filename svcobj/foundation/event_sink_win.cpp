@@ -58,3 +58,29 @@ void CEventSink::FireStatusUpdateEvent(int status) {
 void CEventSink::FireOutputCompleteEvent(int outputId) {
     Fire(SO_OUTPUT_COMPLETE, outputId, "Error firing OutputComplete event.");
 }
+
+void CEventSink::FireErrorEvent(long resultCode, long resultCodeExtended, long errorLocus, long* response) {
+    IDispatch* dispatch;
+    DISPID id;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        dispatch = m_dispatch;
+        id = m_dispIds[SO_ERROR];
+    }
+    if (dispatch == nullptr || response == nullptr) throw OposEventError("Error firing Error event.");
+    // Arguments last first, as IDispatch wants them.
+    VARIANTARG arguments[4];
+    for (VARIANTARG& argument : arguments) VariantInit(&argument);
+    arguments[0].vt = VT_BYREF | VT_I4;
+    arguments[0].plVal = response;
+    arguments[1].vt = VT_I4;
+    arguments[1].lVal = errorLocus;
+    arguments[2].vt = VT_I4;
+    arguments[2].lVal = resultCodeExtended;
+    arguments[3].vt = VT_I4;
+    arguments[3].lVal = resultCode;
+    DISPPARAMS params = {arguments, nullptr, 4, 0};
+    const HRESULT hr = dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr,
+                                        nullptr, nullptr);
+    if (FAILED(hr)) throw OposEventError("Error firing Error event.");
+}

@@ -26,6 +26,9 @@ public:
     void FireDataEvent(int status);
     void FireStatusUpdateEvent(int status);
     void FireOutputCompleteEvent(int outputId);
+    // *response goes in as the preset answer and comes back as the
+    // application's (by reference, as the Control Object passes it on).
+    void FireErrorEvent(long resultCode, long resultCodeExtended, long errorLocus, long* response);
 
     long DispId(Callback which) const;
 

@@ -28,6 +28,16 @@ constexpr long OPOS_S_IDLE = 2;
 constexpr long OPOS_S_BUSY = 3;
 constexpr long OPOS_S_ERROR = 4;
 
+// CheckHealth levels.
+constexpr long OPOS_CH_INTERNAL = 1;
+constexpr long OPOS_CH_EXTERNAL = 2;
+constexpr long OPOS_CH_INTERACTIVE = 3;
+
+// ErrorEvent: where the error arose and the application's answers.
+constexpr long OPOS_EL_OUTPUT = 1;
+constexpr long OPOS_ER_RETRY = 11;
+constexpr long OPOS_ER_CLEAR = 12;
+
 // PowerState
 constexpr long OPOS_PS_UNKNOWN = 2000;
 constexpr long OPOS_PS_ONLINE = 2001;

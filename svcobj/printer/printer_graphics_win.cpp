@@ -131,7 +131,7 @@ HRESULT ZevereCOposPrinter::PrintBitmap(long Station, BSTR FileName, long Width,
             if (rc != OPOS_SUCCESS) return rc;
             rc = SendPending("PrintBitmap");
             if (rc != OPOS_SUCCESS) return rc;
-            WaitAfterPicture();
+            if (!AsyncOutput()) WaitAfterPicture();
         }
         ResultCodeExtended = kPrintBitmapExtended;
         return OPOS_SUCCESS;
@@ -176,9 +176,12 @@ HRESULT ZevereCOposPrinter::PrintMemoryBitmap(long Station, BSTR Data, long Type
         }
         if (rc != OPOS_SUCCESS) return rc;
         if (!Deferred()) {
+            // Refused now, the picture stays pending and goes out with the next send.
+            rc = ReadyToPrint("<<< PrintMemoryBitmap device disable");
+            if (rc != OPOS_SUCCESS) return rc;
             rc = SendPending("PrintMemoryBitmap");
             if (rc != OPOS_SUCCESS) return rc;
-            WaitAfterPicture();
+            if (!AsyncOutput()) WaitAfterPicture();
         }
         return OPOS_SUCCESS;
     });

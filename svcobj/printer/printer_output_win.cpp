@@ -15,6 +15,7 @@
 #include "svcobj/escpos/binary_conversion.h"
 #include "svcobj/escpos/cmd.h"
 #include "svcobj/foundation/opos_ptr.h"
+#include "svcobj/printer/print_fault.h"
 #include "svcobj/printer/stored_bitmaps.h"
 
 namespace {
@@ -86,16 +87,31 @@ long ZevereCOposPrinter::ComposeJob(const char* method, OposDataParser& parser, 
     return rc == OPOS_SUCCESS ? OPOS_SUCCESS : NoRoom(method);
 }
 
-long ZevereCOposPrinter::ReadyToPrint(const char* disabledLine) {
-    if (!QueryPrinterStatus()) {
+PrintFault ZevereCOposPrinter::ReadPrintFault(const char* disabledLine) {
+    std::lock_guard<std::recursive_mutex> statusLock(m_statusLock);
+    int channelCode = 0;
+    if (!QueryPrinterStatus(&channelCode)) {
         kLog.Data("<<< QueryPrinterStatus Fail");
-        return OPOS_E_DISABLED;
+        return {FaultFromChannel(channelCode), 0};
     }
-    if (CoverOpen != 0 || RecEmpty != 0) {
-        kLog.Data(disabledLine);
-        return OPOS_E_DISABLED;
+    const PrintFault fault = FaultFromStatus(m_statusDecoder.Previous()[0], CoverOpen != 0, RecEmpty != 0);
+    if (fault.resultCode != OPOS_SUCCESS) kLog.Data(disabledLine);
+    return fault;
+}
+
+long ZevereCOposPrinter::ReadyToPrintNow(const char* disabledLine) {
+    const PrintFault fault = ReadPrintFault(disabledLine);
+    if (fault.resultCode != OPOS_SUCCESS) ResultCodeExtended = fault.extended;
+    return fault.resultCode;
+}
+
+long ZevereCOposPrinter::ReadyToPrint(const char* disabledLine) {
+    if (AsyncOutput()) return OPOS_SUCCESS;
+    if (m_output.Outstanding()) {
+        kLog.Warn("Warning: a synchronous print while asynchronous output is outstanding");
+        return OPOS_E_BUSY;
     }
-    return OPOS_SUCCESS;
+    return ReadyToPrintNow(disabledLine);
 }
 
 void ZevereCOposPrinter::SignalOutputComplete() { SendMessageW(m_window.Handle(), WM_SO_OUTPUTCOMPLETE, 0, 0); }
@@ -106,14 +122,30 @@ long ZevereCOposPrinter::SendFailed(const char* method, int transportCode) {
 }
 
 long ZevereCOposPrinter::SendPending(const char* method, bool signalComplete) {
+    if (!AsyncOutput()) return SendPendingNow(method, signalComplete);
+    std::string bytes(reinterpret_cast<const char*>(m_pCmd->Data()), static_cast<std::size_t>(m_pCmd->Length()));
+    m_pCmd->Clear();
+    const long id = m_output.Submit(std::move(bytes), signalComplete);
+    if (signalComplete) OutputID = id;
+    return OPOS_SUCCESS;
+}
+
+long ZevereCOposPrinter::SendPendingNow(const char* method, bool signalComplete) {
     const int rc = SendCommands();
     m_pCmd->Clear();
     if (rc != 0) return SendFailed(method, rc);
-    if (signalComplete) SignalOutputComplete();
+    // Output IDs belong to queued requests: a call sent now has none.
+    if (signalComplete && !AsyncOutput()) SignalOutputComplete();
     return OPOS_SUCCESS;
 }
 
 long ZevereCOposPrinter::SendSeparate(const char* method, const Cmd& commands) {
+    if (AsyncOutput()) {
+        OutputID = m_output.Submit(
+            std::string(reinterpret_cast<const char*>(commands.Data()), static_cast<std::size_t>(commands.Length())),
+            true);
+        return OPOS_SUCCESS;
+    }
     const int rc = SendCommands(commands);
     if (rc != 0) return SendFailed(method, rc);
     SignalOutputComplete();
@@ -153,7 +185,7 @@ HRESULT ZevereCOposPrinter::PrintNormal(long Station, BSTR Data, long* pRC) {
         int textBytes = 0;
         if (ComposeJob(name, parser, text, true, true, textBytes) != OPOS_SUCCESS) return OPOS_E_FAILURE;
         if (const long rc = SendPending(name)) return rc;
-        std::this_thread::sleep_for(kPrintNormalPause);
+        if (!AsyncOutput()) std::this_thread::sleep_for(kPrintNormalPause);
         ResultCodeExtended = kPrintedExtended;
         return OPOS_SUCCESS;
     });
@@ -163,7 +195,7 @@ HRESULT ZevereCOposPrinter::PrintImmediate(long Station, BSTR Data, long* pRC) {
     const char* const name = "PrintImmediate";
     return Call(name, pRC, [&]() -> long {
         // The printer is asked first, before any argument is looked at.
-        if (const long rc = ReadyToPrint("<<< PrintZevere device disable")) return rc;
+        if (const long rc = ReadyToPrintNow("<<< PrintZevere device disable")) return rc;
         if (!Enabled()) return OPOS_E_DISABLED;
         if (pRC == nullptr) throw OposError("PrintImmediate:pRC NULL");
         if (Station != PTR_S_RECEIPT) throw OposError("PrintImmediate:Invalid Station");
@@ -180,7 +212,7 @@ HRESULT ZevereCOposPrinter::PrintImmediate(long Station, BSTR Data, long* pRC) {
         }
         OposDataParser parser(static_cast<int>(MapMode), g_storedBitmaps.Lookup());
         if (ComposeJob(name, parser, text, true, false, textBytes) != OPOS_SUCCESS) return OPOS_E_FAILURE;
-        if (const long rc = SendPending(name)) return rc;
+        if (const long rc = SendPendingNow(name)) return rc;
         ResultCodeExtended = kPrintedExtended;
         return OPOS_SUCCESS;
     });
@@ -198,12 +230,9 @@ HRESULT ZevereCOposPrinter::TransactionPrint(long Station, long Control, long* p
             ResultCodeExtended = kPrintedExtended;
             return OPOS_SUCCESS;
         case PTR_TP_NORMAL: {
-            // A printer that does not answer keeps the transaction open with
+            // A printer that is not ready keeps the transaction open with
             // its data, for the application to try again.
-            if (!QueryPrinterStatus()) {
-                kLog.Data("<<< QueryPrinterStatus Fail");
-                return OPOS_E_DISABLED;
-            }
+            if (const long rc = ReadyToPrint("<<< TransactionPrint device disable")) return rc;
             m_outputMode &= ~kOutputTransaction;
             m_parser.Setup(m_parser.MapMode());
             m_pCmd->SetEmphasized(static_cast<int>(m_restoreBold));
@@ -239,6 +268,10 @@ HRESULT ZevereCOposPrinter::CutPaper(long Percentage, long* pRC) {
             kLog.Warn("Warning: CutPaper: percentage " + NumToString(Percentage) + " is not 1 to 100");
             return OPOS_E_ILLEGAL;
         }
+        // A refused cut must not stay behind to cut a later receipt.
+        if (!Deferred()) {
+            if (const long fault = ReadyToPrint("<<< CutPaper device disable")) return fault;
+        }
         const int rc = AppendWhole(*m_pCmd, [&](Cmd& cut) {
             AppendCut(cut, static_cast<int>(Percentage), false);
             return OPOS_SUCCESS;
@@ -259,6 +292,9 @@ HRESULT ZevereCOposPrinter::MarkFeed(long Type, long* pRC) {
         if (pRC == nullptr) throw OposError("MarkFeed NULL pointer");
         // Receipt paper has no marks: the feed brings the last line to the cutter.
         if (Type != PTR_MF_TO_CUTTER) throw OposError("MarkFeed type not supported by printer");
+        if (!Deferred()) {
+            if (const long fault = ReadyToPrint("<<< MarkFeed device disable")) return fault;
+        }
         if (m_pCmd->FeedBlankLines(4) != 0) return NoRoom("MarkFeed");
         if (!Deferred()) {
             if (const long sent = SendPending("MarkFeed")) return sent;
@@ -283,7 +319,7 @@ HRESULT ZevereCOposPrinter::DirectIO(long Command, long* pData, BSTR* pString, l
         const std::string bytes = DecodeBinaryConversion(text, BinaryConversionMode());
         // Whatever a deferred mode collected goes out in front of these bytes.
         if (m_pCmd->Append(bytes.data(), static_cast<int>(bytes.size())) != 0) return NoRoom("DirectIO");
-        return SendPending("DirectIO");
+        return SendPendingNow("DirectIO");
     });
     if (outcome != OPOS_SUCCESS) ResultCode = outcome;
     return hr;

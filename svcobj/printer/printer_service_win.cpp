@@ -78,6 +78,11 @@ const NumberProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindNumberProperty
         // while it answers its polls and off or offline while it does not.
         {PIDX_PowerNotify, "PowerNotify", R::None, nullptr, nullptr, [](P& p) -> long { return p.PowerNotify; },
          [](P& p, long n) -> long {
+             // Power reporting is chosen before enabling, never during it.
+             if (p.HasFlag(DEVFLAG_ENABLED)) {
+                 kLog.Warn("Warning: PowerNotify can only be set while the device is disabled.");
+                 return OPOS_E_ILLEGAL;
+             }
              if (n == OPOS_PN_DISABLED || n == OPOS_PN_ENABLED) p.PowerNotify = n;
              if (n == OPOS_PN_DISABLED) p.ForgetPowerState();
              return OPOS_SUCCESS;
@@ -98,7 +103,11 @@ const NumberProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindNumberProperty
          nullptr},
         {PIDXPtr_FlagWhenIdle, "FlagWhenIdle", R::None, nullptr, nullptr,
          [](P& p) -> long { return p.FlagWhenIdle; },
-         [](P& p, long n) -> long { p.FlagWhenIdle = n; return OPOS_SUCCESS; }},
+         [](P& p, long n) -> long {
+             p.FlagWhenIdle = n != 0 ? 1 : 0;
+             p.ReportIdleIfFlagged();
+             return OPOS_SUCCESS;
+         }},
         {PIDXPtr_MapMode, "MapMode", R::None, nullptr, nullptr, [](P& p) -> long { return p.MapMode; },
          [](P& p, long n) -> long { p.MapMode = n; return OPOS_SUCCESS; }},
         {PIDXPtr_RecEmpty, "RecEmpty", R::Refuse103, nullptr, nullptr, [](P& p) -> long { return p.RecEmpty; },
@@ -150,6 +159,8 @@ const NumberProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindNumberProperty
          "ZevereCOposPrinter RecSidewaysMaxLines", [](P& p) -> long { return p.RecSidewaysMaxLines; }, nullptr},
         {PIDXPtr_ErrorLevel, "ErrorLevel", R::None, nullptr, nullptr, [](P& p) -> long { return p.ErrorLevel; },
          nullptr},
+        {PIDXPtr_ErrorStation, "ErrorStation", R::None, nullptr, nullptr,
+         [](P& p) -> long { return p.ErrorStation; }, nullptr},
         {PIDXPtr_RotateSpecial, "RotateSpecial", R::None, nullptr, nullptr,
          [](P& p) -> long { return p.RotateSpecial; },
          [](P& p, long n) -> long {
@@ -299,7 +310,10 @@ long ZevereCOposPrinter::SendCharacterSet(long characterSet) {
 // ---------------------------------------------------------------------------
 // Object, window and events.
 
-ZevereCOposPrinter::ZevereCOposPrinter() {
+// The printer's time to print what one send of queued output brought.
+constexpr std::chrono::milliseconds kOutputPause{500};
+
+ZevereCOposPrinter::ZevereCOposPrinter() : m_output(OutputHooks(), State, kOutputPause) {
     m_logSource = kSource;
     m_serviceObjectVersion = kServiceObjectVersion;
     m_eventQueue.SetTarget(this);
@@ -307,6 +321,7 @@ ZevereCOposPrinter::ZevereCOposPrinter() {
 }
 
 ZevereCOposPrinter::~ZevereCOposPrinter() {
+    m_output.Stop();
     // Nothing may be delivered into the parts that go first.
     m_eventQueue.Stop(CEventQueue::kStopTimeoutMs);
     m_window.Destroy();
@@ -361,6 +376,21 @@ void ZevereCOposPrinter::OnOutputComplete() {
     }
 }
 
+void ZevereCOposPrinter::ReportIdleIfFlagged() {
+    // The application's thread and the output thread both get here: one tells.
+    if (State.load() != OPOS_S_IDLE || FlagWhenIdle.exchange(0) == 0) return;
+    OposEvent event;
+    event.type = EVENT_STATUS_UPDATE;
+    event.value1 = PTR_SUE_IDLE;
+    try {
+        m_eventQueue.QueueEvent(event);
+    } catch (const std::exception& error) {
+        // Not enabled: the flag stays for the first time it can be told.
+        FlagWhenIdle = 1;
+        kLog.Warn(std::string("Warning: FlagWhenIdle: ") + error.what());
+    }
+}
+
 void ZevereCOposPrinter::ProcessEvent(const OposEvent& event) {
     kLog.Trace(">>> ProcessEvent" + NumToString(event.type));
     try {
@@ -384,8 +414,16 @@ void ZevereCOposPrinter::HandleDataEvent() {
 }
 
 void ZevereCOposPrinter::HandleErrorEvent(const OposEvent& event) {
-    State = OPOS_S_ERROR;
-    SendMessageW(m_window.Handle(), WM_SO_ERROR, reinterpret_cast<WPARAM>(&event), 0);
+    // The application answers retry or clear; the output thread waits for it.
+    long response = OPOS_ER_RETRY;
+    try {
+        m_eventSink.FireErrorEvent(event.value1, event.value2, event.value3, &response);
+    } catch (const std::exception& error) {
+        kLog.Critical(std::string("Error: ErrorEvent: ") + error.what());
+        response = OPOS_ER_CLEAR;  // nobody to answer: retrying would never end
+    }
+    kLog.Data("    | ErrorResponse: " + NumToString(response));
+    m_output.Respond(response);
 }
 
 void ZevereCOposPrinter::HandleStatusUpdateEvent(const OposEvent& event) {
@@ -416,16 +454,19 @@ LRESULT ZevereCOposPrinter::OnReconnectTimeout(UINT message, UINT_PTR timerId) {
     return 0;
 }
 
-bool ZevereCOposPrinter::QueryPrinterStatus() {
+bool ZevereCOposPrinter::QueryPrinterStatus(int* channelCode) {
+    std::lock_guard<std::recursive_mutex> statusLock(m_statusLock);
     kLog.Trace(">>> QueryPrinterStatus");
     EscCmd request;
     request.RequestPrinterStatus();
     request.RequestOfflineStatus();
-    unsigned char answer[3] = {0, 0, 0};
-    unsigned int answerLength = 2;
+    request.RequestPaperStatus();  // the near-end sensor
+    unsigned char answer[4] = {0, 0, 0, 0};
+    unsigned int answerLength = 3;
     const int rc = QueryChannel(request, answer, &answerLength);
     if (rc != 0) {
         kLog.Trace("OfflineStatusCmd fail: " + NumToString(rc));
+        if (channelCode != nullptr) *channelCode = rc;
         return false;
     }
     // Up to the first zero byte: a zero answer byte is no status.
@@ -455,7 +496,7 @@ void ZevereCOposPrinter::ProcessCommData(std::string& bytes) {
         if (change.kind == StatusChange::Cover) {
             CoverOpen = change.value;
         } else {
-            RecNearEnd = 0;
+            RecNearEnd = change.nearEnd;
             RecEmpty = change.value;
         }
         const unsigned kindBit = 1u << change.kind;
@@ -530,12 +571,14 @@ void ZevereCOposPrinter::DeviceEnable(bool enable) {
             ResetPollPeriod();
             SetTimer(m_window.Handle(), kStatusPollTimer, kPollPeriodMs, nullptr);
             SetTimer(m_window.Handle(), kTraceTimer, 1000, nullptr);
+            ReportIdleIfFlagged();  // set while disabled: told now
         } else {
             ResultCode = OPOS_E_FAILURE;
             m_eventQueue.SetAllowableEvents(0);
             m_eventQueue.SetEnabledEvents(0);
         }
     } else if (!enable && enabled) {
+        m_output.Clear();  // nothing prints on a disabled device
         m_eventQueue.SetAllowableEvents(0);
         if (DeviceCommEnable(false)) m_flags.fetch_and(~DEVFLAG_ENABLED);
         KillTimer(m_window.Handle(), kStatusPollTimer);
@@ -695,6 +738,7 @@ HRESULT ZevereCOposPrinter::CloseService(long* pRC) {
             if (HasFlag(DEVFLAG_CLAIMED)) ReleaseClaim();
             CloseClaimMutex();
         }
+        m_output.Stop();
         g_storedBitmaps.Clear();
         CloseChannel();
         PrinterStatus().Clear();
@@ -705,15 +749,22 @@ HRESULT ZevereCOposPrinter::CloseService(long* pRC) {
 }
 
 HRESULT ZevereCOposPrinter::CheckHealth(long Level, long* pRC) {
-    return Call("CheckHealth", pRC, [&]() -> long {
-        return RunCheckHealth(Level);
-    });
+    return Call("CheckHealth", pRC, [&]() -> long { return CheckPrinterHealth(Level); });
 }
 
 HRESULT ZevereCOposPrinter::ClearOutput(long* pRC) {
     return Call("ClearOutput", pRC, [&]() -> long {
-        // Whatever a transaction, rotation or page mode collected is dropped.
+        // Whatever a transaction, rotation or page mode collected is dropped,
+        // and a transaction ends: the next receipt prints on its own.
         if (m_pCmd != nullptr) m_pCmd->Clear();
+        m_output.Clear();
+        // An error event still held (events frozen) speaks of cleared output.
+        m_eventQueue.PurgeEvents(EVENT_ERROR);
+        if (m_outputMode & kOutputTransaction) {
+            m_outputMode &= ~kOutputTransaction;
+            m_parser.Setup(m_parser.MapMode());
+        }
+        ReportIdleIfFlagged();
         return OPOS_SUCCESS;
     });
 }
@@ -749,7 +800,9 @@ std::string ZevereCOposPrinter::InputText(BSTR text) const {
 }
 
 HRESULT ZevereCOposPrinter::GetPropertyNumber(long PropIndex, long* pNumber) {
-    // Reading ResultCode reports the previous call's outcome and clears it.
+    // Reading ResultCode or ResultCodeExtended reports the previous call's
+    // outcome and leaves both as they were: an application reads the code,
+    // then the extended code of OPOS_E_EXTENDED. Other reads clear them.
     const long previousResult = ResultCode.load();
     const long previousExtended = ResultCodeExtended.load();
     ResultCode = 0;
@@ -791,6 +844,10 @@ HRESULT ZevereCOposPrinter::GetPropertyNumber(long PropIndex, long* pNumber) {
     zvcom::GuardLog(level, kSource, "    | PropIndex: ", text);
     std::snprintf(text, sizeof text, "%ld", number);
     zvcom::GuardLog(level, kSource, "    | Number: ", text);
+    if (PropIndex == PIDX_ResultCode || PropIndex == PIDX_ResultCodeExtended) {
+        ResultCode = previousResult;
+        ResultCodeExtended = previousExtended;
+    }
     return S_OK;
 }
 

@@ -15,12 +15,14 @@
 #include "svcobj/com/svcobj_h.h"
 #include "svcobj/foundation/comm_arbiter.h"
 #include "svcobj/service/device.h"
+#include "svcobj/service/output_queue.h"
 #include "svcobj/service/service_shell.h"
 #include "svcobj/printer/opos_data_parser.h"
 #include "svcobj/foundation/opos_ptr.h"
 #include "svcobj/printer/output_mode.h"
 #include "svcobj/escpos/printer_status.h"
 #include "svcobj/printer/line_metrics.h"
+#include "svcobj/printer/print_fault.h"
 #include "svcobj/printer/rotation.h"
 
 
@@ -88,8 +90,9 @@ public:
     // Enables or disables under the enable lock (sleeps included).
     void DeviceEnable(bool enable);
     bool DeviceCommEnable(bool enable);
-    // DLE EOT 1 and 2 through the report channel; false when the query failed.
-    bool QueryPrinterStatus();
+    // DLE EOT 1 and 2 through the report channel; false when the query
+    // failed, with its channel code in *channelCode when given.
+    bool QueryPrinterStatus(int* channelCode = nullptr);
     void ProcessCommData(std::string& bytes) override;
     void ProcessEvent(const OposEvent& event) override;
     // Text of a method argument: the code page of the printer table in use
@@ -111,17 +114,31 @@ public:
     // or a buffer that cannot grow leaves it as it was; 111 with a log line.
     long ComposeJob(const char* method, OposDataParser& parser, const std::string& text, bool sendNow, bool newLine,
                     int& textBytes);
-    // Status query, then cover and paper: 0, or 105 with the log line of
-    // the failed query or disabledLine.
+    // Status query, then cover, paper and off-line: 0, or the fault's code
+    // (print_fault.h; ResultCodeExtended set with OPOS_E_EXTENDED) with the
+    // log line of the failed query or disabledLine. With AsyncMode the
+    // output thread asks before each send instead (0 here); without it,
+    // 113 while asynchronous output is still outstanding.
     long ReadyToPrint(const char* disabledLine);
+    // The same for the calls that are synchronous whatever AsyncMode says
+    // (PrintImmediate).
+    long ReadyToPrintNow(const char* disabledLine);
     // Sends the pending buffer and empties it. On success signals output
     // completion and returns 0; when the transport fails, logs its code and
     // returns 111 (the buffer is emptied all the same, so a retry prints once).
     // signalComplete false: the bytes are output of earlier calls.
+    // With AsyncMode the bytes become one request of the output queue
+    // (OutputID set when signalComplete) and the call returns 0 at once.
     long SendPending(const char* method, bool signalComplete = true);
+    // Always sent now (PrintImmediate, DirectIO).
+    long SendPendingNow(const char* method, bool signalComplete = true);
     // The same for a command object of its own; pending is not touched.
     long SendSeparate(const char* method, const Cmd& commands);
+    bool AsyncOutput() const { return HasFlag(DEVFLAG_ASYNC_MODE); }
     void SignalOutputComplete();
+    // With FlagWhenIdle set and nothing outstanding: one StatusUpdateEvent
+    // PTR_SUE_IDLE, then the flag resets.
+    void ReportIdleIfFlagged();
 
     // Carries text attributes across the calls of a deferred mode.
     OposDataParser m_parser;
@@ -154,6 +171,22 @@ private:
     void HandleStatusUpdateEvent(const OposEvent& event);
     void HandleOutputCompleteEvent(const OposEvent& event);
 
+    // CheckHealth (printer_health_win.cpp): internal asks the printer for
+    // its state, external also prints a short test receipt.
+    long CheckPrinterHealth(long level);
+
+    // Asynchronous output (printer_async_win.cpp).
+    OutputQueue::Hooks OutputHooks();
+    // On the output thread: the printer's state, then the bytes.
+    OutputQueue::Result SendQueued(const std::string& bytes);
+    void QueueOutputComplete(long outputId);
+    // Sets the error properties and queues the ErrorEvent; its answer
+    // reaches the queue from HandleErrorEvent.
+    void ReportOutputError(const OutputQueue::Result& failure);
+    // Query and decode under the status lock (the poll timer and the output
+    // thread both ask); logs disabledLine for a printer not ready.
+    PrintFault ReadPrintFault(const char* disabledLine);
+
     long ReleaseClaim();
     bool SerialPortPresent() const;
     long ClaimedNumber() const;
@@ -167,6 +200,7 @@ private:
     bool ChooseCharacterSet(long characterSet);
 
     CHiddenWindow m_window;
+    std::recursive_mutex m_statusLock;
     std::mutex m_enableLock;
     std::mutex m_eventLock;
     std::mutex m_outputCompleteLock;
@@ -187,7 +221,8 @@ private:
     int m_codeTable = 0;
     int m_codePage = 0;
     long CoverOpen = 0;
-    long FlagWhenIdle = 0;
+    std::atomic<long> FlagWhenIdle{0};  // reset by the output thread
+    long ErrorStation = 0;
     long MapMode = 1;
     long RecEmpty = 0;
     long RecLineChars = 48;
@@ -213,4 +248,6 @@ private:
     long m_restoreUnderline = 0;
     long PowerNotify = 0;
     int m_paperType = 0;
+    // Last, so it goes first: its thread uses everything above.
+    OutputQueue m_output;
 };

@@ -162,8 +162,9 @@ const NumberProperty<CDevice>* CDevice::FindCommonNumberProperty(long index) {
          nullptr},
         {PIDX_CapPowerReporting, "CapPowerReporting", R::None, nullptr, nullptr,
          [](D&) -> long { return OPOS_PR_STANDARD; }, nullptr},
+        // Nothing is counted: the statistics methods are refused, not faked.
         {PIDX_CapStatisticsReporting, "CapStatisticsReporting", R::None, nullptr, nullptr,
-         [](D&) -> long { return 1; }, nullptr},
+         [](D&) -> long { return 0; }, nullptr},
         {PIDX_CapUpdateStatistics, "CapUpdateStatistics", R::None, nullptr, nullptr, [](D&) -> long { return 0; },
          nullptr},
     };
@@ -226,7 +227,7 @@ long CDevice::FreezeEventsForControlObject(long freeze) {
 long CDevice::Statistics(StatisticsCall call, const std::string& buffer, bool bufferLine, bool stringLine) {
     if (bufferLine) g_fileLog.Log(LOG_FUNCTION_DATA, m_logSource, "    | statisticsBuffer = " + buffer);
     if (stringLine) g_fileLog.Log(LOG_FUNCTION_DATA, m_logSource, "    | String: " + buffer);
-    if (call != StatisticsCall::Update) return OPOS_SUCCESS;
+    (void)call;
     ResultCodeExtended = 0;
     return OPOS_E_ILLEGAL;
 }

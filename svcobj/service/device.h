@@ -249,9 +249,9 @@ public:
     long FreezeEventsForControlObject(long freeze);
 
     // The statistics methods of both objects. Nothing is counted
-    // (CapUpdateStatistics is 0): Reset and Retrieve succeed and leave the
-    // buffer as it came, Update is 106. The buffer is logged as each object
-    // always has: "statisticsBuffer = ..." and/or "String: ...".
+    // (CapStatisticsReporting and CapUpdateStatistics are 0), so all three
+    // are 106 and the buffer goes back as it came. The buffer is logged as
+    // each object always has: "statisticsBuffer = ..." and/or "String: ...".
     enum class StatisticsCall { Reset, Retrieve, Update };
     long Statistics(StatisticsCall call, const std::string& buffer, bool bufferLine, bool stringLine);
 

@@ -32,11 +32,12 @@ constexpr DISPID AsyncMode = 50, BinaryConversion = 11, CheckHealthText = 13, Cl
                  FreezeEvents = 18, OutputID = 19, PowerNotify = 20, ResultCode = 22, ResultCodeExtended = 23,
                  State = 24, DeviceName = 28, CheckHealth = 31, Claim = 32, Close = 35, DirectIO = 36, Open = 37,
                  Release = 38, CompareFirmwareVersion = 42, UpdateFirmware = 43, CharacterSet = 100,
-                 CoverOpen = 102, MapMode = 116, RecEmpty = 118, RecLineWidth = 125, PrintImmediate = 167,
+                 CoverOpen = 102, ErrorLevel = 103, ErrorStation = 104, ErrorString = 105, FlagWhenIdle = 106,
+                 MapMode = 116, RecEmpty = 118, RecLineWidth = 125, RecNearEnd = 126, PrintImmediate = 167,
                  PageModePrintArea = 200, PageModePrintDirection = 201;
 }  // namespace dispid
 // Event DISPIDs of _IOPOSPOSPrinterEvents.
-constexpr DISPID kOutputCompleteEvent = 4, kStatusUpdateEvent = 5;
+constexpr DISPID kErrorEvent = 3, kOutputCompleteEvent = 4, kStatusUpdateEvent = 5;
 
 inline std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
@@ -70,14 +71,24 @@ using dispatch_client::Pump;
 class Application : public dispatch_client::EventSink {
 public:
     Application() : EventSink({&DIID__IOPOSPOSPrinterEvents}) {}
+    struct Error {
+        long resultCode, resultCodeExtended, errorLocus, presetResponse;
+    };
     std::vector<long> statusUpdates;
     std::vector<long> outputCompletes;
+    std::vector<Error> errors;
+    long errorResponse = 0;  // the answer to the next error events; 0 keeps the preset one
 
     void OnEvent(DISPID id, DISPPARAMS* params) override {
         if (params->cArgs < 1) return;
         const long value = V_I4(&params->rgvarg[params->cArgs - 1]);
         if (id == kStatusUpdateEvent) statusUpdates.push_back(value);
         if (id == kOutputCompleteEvent) outputCompletes.push_back(value);
+        if (id == kErrorEvent && params->cArgs == 4 && V_VT(&params->rgvarg[0]) == (VT_BYREF | VT_I4)) {
+            long* response = V_I4REF(&params->rgvarg[0]);
+            errors.push_back({value, V_I4(&params->rgvarg[2]), V_I4(&params->rgvarg[1]), *response});
+            if (errorResponse != 0) *response = errorResponse;
+        }
     }
 };
 

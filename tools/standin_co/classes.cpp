@@ -87,6 +87,10 @@ const Member kPrinterMembers[] = {
     P(100, 8002, 'L', true),  // CharacterSet
     P(101, 1008001, 'S'),     // CharacterSetList
     P(102, 8003, 'B'),        // CoverOpen
+    P(103, 8035, 'L'),        // ErrorLevel
+    P(104, 8004, 'L'),        // ErrorStation
+    P(105, 1008005, 'S'),     // ErrorString
+    P(106, 8005, 'B', true),  // FlagWhenIdle
     P(116, 8013, 'L', true),  // MapMode
     P(118, 8014, 'B'),        // RecEmpty
     P(120, 8016, 'L', true),  // RecLineChars
@@ -95,6 +99,7 @@ const Member kPrinterMembers[] = {
     P(123, 8018, 'L', true),  // RecLineSpacing
     P(124, 8019, 'L'),        // RecLinesToPaperCut
     P(125, 8020, 'L'),        // RecLineWidth
+    P(126, 8021, 'B'),        // RecNearEnd
     P(127, 8022, 'L'),        // RecSidewaysMaxChars
     P(128, 8023, 'L'),        // RecSidewaysMaxLines
     P(145, 8552, 'L'),        // CapRecCartridgeSensor

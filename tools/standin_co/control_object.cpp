@@ -5,28 +5,11 @@
 #include <mutex>
 
 #include "svcobj/com/com_object.h"
+#include "svcobj/foundation/opos_standard.h"
 
 namespace standin {
 namespace {
 
-constexpr long OPOS_SUCCESS = 0;
-constexpr long OPOS_E_CLOSED = 101;
-constexpr long OPOS_E_NOSERVICE = 104;
-constexpr long OPOS_E_ILLEGAL = 106;
-constexpr long OPOS_E_OFFLINE = 108;
-constexpr long OPOS_E_NOEXIST = 109;
-constexpr long OPOS_S_CLOSED = 1;
-// OpenResult values of the standard.
-constexpr long OPOS_OR_ALREADYOPEN = 301;
-constexpr long OPOS_OR_REGBADNAME = 302;
-constexpr long OPOS_OR_REGPROGID = 303;
-constexpr long OPOS_OR_CREATE = 304;
-constexpr long OPOS_OR_BADIF = 305;
-constexpr long OPOS_OR_FAILEDOPEN = 306;
-constexpr long OPOS_OR_BADVERSION = 307;
-constexpr long PIDX_ResultCode = 6;
-constexpr long PIDX_ServiceObjectVersion = 8;
-constexpr long PIDX_State = 9;
 // Positions in both SO name lists.
 constexpr int kGetPropertyNumber = 1;
 constexpr int kSetPropertyNumber = 2;

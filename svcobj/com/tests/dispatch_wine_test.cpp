@@ -119,7 +119,9 @@ TEST_F(ComTest, ResultCodesArriveInTheRetvalAndInResultCode) {
     EXPECT_EQ(Call(L"MarkFeed", {2}, &rc), S_OK);
     EXPECT_EQ(rc, 103);
     EXPECT_EQ(Number(6), 103);
-    EXPECT_EQ(Number(6), 0) << "reading ResultCode clears it";
+    EXPECT_EQ(Number(6), 103) << "reading ResultCode leaves it";
+    EXPECT_EQ(Number(7), 0);
+    EXPECT_EQ(Number(6), 103) << "reading ResultCodeExtended leaves it";
     // ChangePrintSide takes its Side argument; another count is a COM error.
     EXPECT_EQ(Call(L"ChangePrintSide", {1}, &rc), S_OK);
     EXPECT_EQ(Call(L"ChangePrintSide", {}, &rc), static_cast<HRESULT>(DISP_E_BADPARAMCOUNT));

@@ -95,10 +95,10 @@ private:
 };
 
 // Hex of the printer's record split into its frames: what is left once every
-// poll of the printer object (DLE EOT 1 and DLE EOT 2 in one write) is taken
+// poll of the printer object (DLE EOT 1, 2 and 4 in one write) is taken
 // out, byte-aligned. pollCount receives the number of polls removed.
 std::string WithoutPrinterPolls(const std::string& hex, int& pollCount) {
-    const std::string poll = "100401100402";
+    const std::string poll = "100401100402100404";
     std::string rest;
     pollCount = 0;
     for (size_t i = 0; i < hex.size();) {

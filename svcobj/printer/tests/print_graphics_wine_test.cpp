@@ -42,10 +42,10 @@ std::string H(const std::string& spaced) {
 }
 
 // What the printer received since the last clear, without the status polls
-// (DLE EOT 1, DLE EOT 2) that arrive between the jobs.
+// (DLE EOT 1, 2 and 4) that arrive between the jobs.
 std::string Printed() {
     const std::string hex = vprinter::Bytes();
-    const std::string poll = "100401100402";
+    const std::string poll = "100401100402100404";
     std::string out;
     for (size_t i = 0; i < hex.size();) {
         if (hex.compare(i, poll.size(), poll) == 0) {
@@ -194,7 +194,7 @@ protected:
     static long Bitmap(const std::wstring& file, long width, long alignment = -1) {
         return app->Method(kPrintBitmap, {2, file, width, alignment});
     }
-    // ResultCodeExtended of the call just made (reading it clears it).
+    // ResultCodeExtended of the call just made.
     static long Extended() { return app->Get(dispid::ResultCodeExtended); }
 };
 
@@ -297,10 +297,12 @@ TEST_F(Graphics, WithTheCoverOpenOrThePaperOutNothingIsSentAndTheCommandsWait) {
     const std::string xy = "1B 61 00 1D 48 00 1D 68 0A 1D 77 03 1D 6B 45 02 58 59 0A";
 
     ASSERT_EQ(vprinter::Control("status cover=1"), "OK");
-    EXPECT_EQ(Code39AB(), 105);
-    EXPECT_EQ(app->Method(kPageModePrint, {1}), 105);
+    EXPECT_EQ(Code39AB(), 114);
+    EXPECT_EQ(Extended(), 201) << "cover open";
+    EXPECT_EQ(app->Method(kPageModePrint, {1}), 114);
     ASSERT_EQ(vprinter::Control("status cover=0 paper=end"), "OK");
-    EXPECT_EQ(Bitmap(file, -11), 105);
+    EXPECT_EQ(Bitmap(file, -11), 114);
+    EXPECT_EQ(Extended(), 203) << "paper out";
     EXPECT_EQ(Printed(), "");
     for (const char* line : {"<<< PrintBarCode device disable", "<<< PrintZevere device disable",
                              "<<< PrintBitmap device disable"}) {
@@ -316,7 +318,7 @@ TEST_F(Graphics, WithTheCoverOpenOrThePaperOutNothingIsSentAndTheCommandsWait) {
     EXPECT_EQ(Code39AB(), 0);
     ASSERT_EQ(vprinter::Control("status cover=1"), "OK");
     ASSERT_EQ(vprinter::Control("clear"), "OK");
-    EXPECT_EQ(app->Method(kRotatePrint, {2, 1}), 105);
+    EXPECT_EQ(app->Method(kRotatePrint, {2, 1}), 114);
     comtest::WaitForLog("<<< RotatePrint device disable");
     EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter", "<<< RotatePrint device disable"}));
     EXPECT_EQ(Printed(), "");
@@ -612,33 +614,31 @@ TEST_F(Graphics, NoRuledLinesButLogos) {
     EXPECT_EQ(app->Method(kValidateDataMethod, {2, L"\x1b|tL\x1b|bL"}), 0);
 }
 
+// Synchronously: asynchronous output reports these through ErrorEvent
+// (async_output_wine_test).
 TEST_F(Graphics, ASendThatFailsIsReported) {
-    ASSERT_EQ(app->Put(kAsyncMode, 1), 0);
     ASSERT_EQ(app->Put(dispid::BinaryConversion, 1), 0);
     const std::wstring picture = Nibbles(MonoPicture().file);
     // A printer that closes every new connection: the status query fails first.
     ASSERT_EQ(vprinter::Control("refuse 1"), "OK");
-    EXPECT_EQ(Code39AB(), 105);
+    EXPECT_EQ(Code39AB(), 112);
     ASSERT_EQ(vprinter::Control("refuse 0"), "OK");
     app->Method(kClearOutput);
 
-    // The printer answers the status (6 bytes on their own connection) and
+    // The printer answers the status (9 bytes on their own connection) and
     // resets the job's connection after its first byte: the send fails.
-    ASSERT_EQ(vprinter::Control("close-after 7"), "OK");
+    ASSERT_EQ(vprinter::Control("close-after 10"), "OK");
     EXPECT_EQ(app->Method(kPrintMemoryBitmap, {2, picture, 1, -11, -1}), 111);
     comtest::WaitForLog("Error: PrintMemoryBitmap: send failed, transport code");
     EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter", "Error: PrintMemoryBitmap: send failed, transport code"}));
     ASSERT_EQ(vprinter::Control("refuse 1"), "OK");
-    EXPECT_EQ(app->Method(kPageModePrint, {1}), 105) << "its status query fails";
+    EXPECT_EQ(app->Method(kPageModePrint, {1}), 112) << "its status query gets no answer";
     ASSERT_EQ(vprinter::Control("refuse 0"), "OK");
-    Pump(600);
-    EXPECT_TRUE(app->events.outputCompletes.empty()) << "no output complete for a failed send";
 
     ASSERT_EQ(vprinter::Control("clear"), "OK");
     EXPECT_EQ(app->Method(kPrintMemoryBitmap, {2, picture, 1, -11, -1}), 0);
     EXPECT_EQ(Printed(), H(std::string("1B 61 00 1D 76 30 00 02 00 08 00 ") + kMonoDots + " 0D 0A"))
         << "the failed picture is not sent again";
-    EXPECT_TRUE(Pump(2000, [] { return app->events.outputCompletes.size() == 1; }));
 }
 
 // Before the claim and before the enable the methods refuse; 58 mm paper

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -69,10 +70,10 @@ std::string Reset() {
 }
 
 // The printer's bytes since the last clear, without the status requests
-// (DLE EOT 1, DLE EOT 2) of the polls and of each print.
+// (DLE EOT 1, 2 and 4) of the polls and of each print.
 std::string Printed() {
     const std::string hex = vprinter::Bytes();
-    const std::string poll = "100401100402";
+    const std::string poll = "100401100402100404";
     std::string out;
     for (size_t i = 0; i < hex.size();) {
         if (hex.compare(i, poll.size(), poll) == 0) {
@@ -264,6 +265,32 @@ TEST_F(PrintOutput, ABadArgumentIsIllegalAndSendsNothing) {
     EXPECT_EQ(Printed(), "");
 }
 
+// A receipt given up with ClearOutput must not come out glued to the next one.
+TEST_F(PrintOutput, ClearOutputEndsATransactionAndDropsItsLines) {
+    constexpr DISPID kClearOutput = 34;
+    EXPECT_EQ(Transaction(11), 0);
+    EXPECT_EQ(PrintNormal("held\n"), 0);
+    EXPECT_EQ(app->Method(kClearOutput), 0);
+    EXPECT_EQ(PrintNormal("alone\n"), 0);
+    const std::string printed = Printed();
+    EXPECT_NE(printed.find(Text("alone\n")), std::string::npos) << "printed at once";
+    EXPECT_EQ(printed.find(Text("held")), std::string::npos) << "dropped";
+}
+
+TEST_F(PrintOutput, FlagWhenIdleIsToldOnceAndThenResets) {
+    const auto idles = [] {
+        const auto& seen = app->events.statusUpdates;
+        return std::count(seen.begin(), seen.end(), 1001L);
+    };
+    app->events.statusUpdates.clear();
+    EXPECT_EQ(app->Put(dispid::FlagWhenIdle, 1), 0);
+    EXPECT_TRUE(Pump(3000, [&] { return idles() >= 1; })) << "idle already: at once";
+    EXPECT_EQ(app->Get(dispid::FlagWhenIdle), 0);
+    EXPECT_EQ(PrintNormal("more\n"), 0);
+    Pump(300);
+    EXPECT_EQ(idles(), 1);
+}
+
 TEST_F(PrintOutput, ANegativeFeedInATransactionLeavesTheCollectedDataAsItWas) {
     EXPECT_EQ(Transaction(11), 0);
     EXPECT_EQ(PrintNormal("kept\n"), 0);
@@ -275,17 +302,22 @@ TEST_F(PrintOutput, ANegativeFeedInATransactionLeavesTheCollectedDataAsItWas) {
                          }));
 }
 
-TEST_F(PrintOutput, AnOpenCoverStopsTextButNotTheCutter) {
+// The cutter is stopped too: a cut refused now must not cut a later receipt.
+TEST_F(PrintOutput, AnOpenCoverStopsTextAndTheCutter) {
     ASSERT_EQ(vprinter::Control("status cover=1"), "OK");
-    EXPECT_EQ(PrintNormal("lost?\n"), 105);
-    EXPECT_EQ(app->Method(kPrintImmediate, {Arg(kReceipt), Arg(L"now")}), 105);
+    EXPECT_EQ(PrintNormal("lost?\n"), 114);
+    EXPECT_EQ(app->Get(dispid::ResultCodeExtended), 201) << "cover open";
+    EXPECT_EQ(app->Method(kPrintImmediate, {Arg(kReceipt), Arg(L"now")}), 114);
     comtest::WaitForLog("<<< PrintZevere device disable");
     EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter", "<<< PrintZevere device disable"}));
+    EXPECT_EQ(app->Method(kCutPaper, {Arg(100)}), 114);
     EXPECT_EQ(Printed(), "") << "nothing but the status requests";
+    ASSERT_EQ(vprinter::Control("status cover=0 paper=end"), "OK");
+    EXPECT_EQ(PrintNormal("lost?\n"), 114) << "paper end";
+    EXPECT_EQ(app->Get(dispid::ResultCodeExtended), 203) << "paper end";
+    ASSERT_EQ(vprinter::Control("status paper=ok"), "OK");
     EXPECT_EQ(app->Method(kCutPaper, {Arg(100)}), 0);
     EXPECT_EQ(Printed(), Ops([](EscCmd& c) { c.FullCut(); }));
-    ASSERT_EQ(vprinter::Control("status cover=0 paper=end"), "OK");
-    EXPECT_EQ(PrintNormal("lost?\n"), 105) << "paper end";
 }
 
 TEST_F(PrintOutput, CutterAndFeed) {
@@ -556,11 +588,13 @@ TEST(PrintOutputUnreachable, AFailedSendIsReportedAndARetryPrintsOnce) {
         PrinterApp gone;
         ASSERT_EQ(gone.Open(kUnreachablePrinter), 0);
         EXPECT_EQ(gone.Claim(0), 0) << "the claim is the application's, whether the printer answers or not";
-        EXPECT_EQ(gone.Method(kCutPaper, {Arg(100)}), 111);
-        comtest::WaitForLog("Error: CutPaper: send failed, transport code ");
-        EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter Error: CutPaper: send failed, transport code "}));
-        EXPECT_EQ(gone.Get(dispid::ResultCode), 111);
+        // The cut asks the printer first and finds nobody; DirectIO sends
+        // without asking, and its send fails.
+        EXPECT_EQ(gone.Method(kCutPaper, {Arg(100)}), 107);
+        EXPECT_EQ(gone.Get(dispid::ResultCode), 107);
         EXPECT_EQ(gone.Call(L"DirectIO", {Arg(0), Arg(0), Arg::Bytes(ESC + "@")}), 111);
+        comtest::WaitForLog("Error: DirectIO: send failed, transport code ");
+        EXPECT_TRUE(LogHasLine({"ZevereCOposPrinter Error: DirectIO: send failed, transport code "}));
         EXPECT_EQ(gone.Get(dispid::ResultCode), 111) << "DirectIO reports a failure in ResultCode too";
 
         // Each printer has its own channel: another object that reaches its
@@ -569,7 +603,7 @@ TEST(PrintOutputUnreachable, AFailedSendIsReportedAndARetryPrintsOnce) {
         ASSERT_EQ(other.Open(kPrinter), 0);
         ASSERT_EQ(vprinter::Control("clear"), "OK");
         ASSERT_EQ(other.Claim(0), 0);
-        EXPECT_EQ(gone.Method(kCutPaper, {Arg(100)}), 111);
+        EXPECT_EQ(gone.Method(kCutPaper, {Arg(100)}), 107);
         EXPECT_EQ(other.Method(kCutPaper, {Arg(100)}), 0);
         EXPECT_EQ(Printed(), Ops([](EscCmd& c) { c.FullCut(); })) << "the other printer's cut, once";
         EXPECT_EQ(other.Method(dispid::Close), 0);

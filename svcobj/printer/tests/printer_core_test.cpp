@@ -10,6 +10,9 @@
 #include "svcobj/printer/config_packet.h"
 #include "svcobj/printer/line_metrics.h"
 #include "svcobj/escpos/printer_status.h"
+#include "svcobj/foundation/opos_ptr.h"
+#include "svcobj/printer/print_fault.h"
+#include "svcobj/transport/channel_codes.h"
 
 namespace {
 
@@ -178,6 +181,77 @@ TEST(StatusDecoding, FirstAnswerWithCoverOpenAndPaperEndAndDrawerClosed) {
     EXPECT_EQ(changes[1].statusUpdate, PTR_SUE_REC_EMPTY);
     EXPECT_EQ(changes[2].kind, StatusChange::Drawer);
     EXPECT_EQ(changes[2].value, 0) << "the first answer always sets the drawer state";
+}
+
+// The roll's near-end sensor (third byte, DLE EOT 4): "paper low" once,
+// out, near again after a partial reload, then ok; and a first answer that
+// finds the roll low says so.
+TEST(StatusDecoding, NearEndIsOnePaperStateOfThree) {
+    using K = StatusChange::Kind;
+    const std::string ok = "\x12\x12\x12", low = "\x12\x12\x1e", out = "\x12\x32\x7e";
+    struct Step {
+        std::string answer;
+        std::vector<StatusChange> expected;
+    } steps[] = {
+        {ok, {{K::Cover, 0, 12}, {K::Paper, 0, 26}, {K::Drawer, 1, 0}}},
+        {low, {{K::Paper, 0, 25, 1}}},
+        {low, {}},
+        {out, {{K::Paper, 1, 24}}},
+        {low, {{K::Paper, 0, 25, 1}}},
+        {ok, {{K::Paper, 0, 26}}},
+        {"\x12\x12", {}},  // no sensor byte: not near, as before
+    };
+    PrinterStatusDecoder decoder;
+    for (const Step& step : steps) {
+        const auto changes = decoder.Decode(step.answer);
+        ASSERT_EQ(changes.size(), step.expected.size()) << testing::PrintToString(step.answer);
+        for (size_t i = 0; i < changes.size(); ++i) {
+            EXPECT_EQ(changes[i].kind, step.expected[i].kind);
+            EXPECT_EQ(changes[i].value, step.expected[i].value);
+            EXPECT_EQ(changes[i].statusUpdate, step.expected[i].statusUpdate);
+            EXPECT_EQ(changes[i].nearEnd, step.expected[i].nearEnd);
+        }
+    }
+    PrinterStatusDecoder fresh;
+    const auto first = fresh.Decode(low);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[1].statusUpdate, PTR_SUE_REC_NEAREMPTY);
+}
+
+// An application must tell a cover to close from paper to load from a
+// printer to switch on: each cause has its own code.
+TEST(PrintFaults, EachCauseItsOwnCode) {
+    constexpr int kIdle = 0x16, kOffline = 0x16 | STATUS_OFFLINE_BIT;
+    const struct {
+        const char* what;
+        int status;
+        bool cover, paper;
+        long code, extended;
+    } cases[] = {
+        {"ready", kIdle, false, false, OPOS_SUCCESS, 0},
+        // The printer goes off-line with an open cover or an empty roll too.
+        {"cover open", kOffline, true, false, OPOS_E_EXTENDED, OPOS_EPTR_COVER_OPEN},
+        {"paper out", kOffline, false, true, OPOS_E_EXTENDED, OPOS_EPTR_REC_EMPTY},
+        {"cover open and paper out", kOffline, true, true, OPOS_E_EXTENDED, OPOS_EPTR_COVER_OPEN},
+        {"off-line, no cause", kOffline, false, false, OPOS_E_OFFLINE, 0},
+    };
+    for (const auto& c : cases) {
+        const PrintFault fault = FaultFromStatus(c.status, c.cover, c.paper);
+        EXPECT_EQ(fault.resultCode, c.code) << c.what;
+        EXPECT_EQ(fault.extended, c.extended) << c.what;
+    }
+    EXPECT_STREQ(FaultName({OPOS_E_EXTENDED, OPOS_EPTR_REC_EMPTY}), "Paper Empty");
+    EXPECT_STREQ(FaultName({OPOS_E_TIMEOUT, 0}), "Not Responding");
+    const struct {
+        int channel;
+        long code;
+    } queries[] = {
+        {NET_CONNECT_FAILED, OPOS_E_NOHARDWARE}, {SERIAL_OPEN_FAILED, OPOS_E_NOHARDWARE},
+        {CHANNEL_NOT_CONNECTED, OPOS_E_NOHARDWARE}, {NET_RECEIVE_FAILED, OPOS_E_TIMEOUT},
+        {SERIAL_READ_TIMEOUT, OPOS_E_TIMEOUT}, {USB_READ_TIMEOUT, OPOS_E_TIMEOUT},
+        {NET_SEND_FAILED, OPOS_E_FAILURE}, {SPOOLER_WRITE_FAILED, OPOS_E_FAILURE},
+    };
+    for (const auto& q : queries) EXPECT_EQ(FaultFromChannel(q.channel), q.code) << q.channel;
 }
 
 }  // namespace

@@ -15,10 +15,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "svcobj/com/tests/com_test_support.h"
+#include "svcobj/printer/tests/bmp_builder.h"
 #include "svcobj/transport/direct_connection.h"
 #include "tests/support/standin_printer.h"
 #include "tests/support/vprinter_control.h"
@@ -57,7 +59,7 @@ protected:
     // The outage as the application lives it: its message loop stays free
     // and a print fails quickly; then the printer comes back and prints
     // without a re-open.
-    static void OutageAndRecovery(const char* fault, const char* repair) {
+    static void OutageAndRecovery(const char* fault, const char* repair, long code) {
         ASSERT_EQ(vprinter::Control(fault), "OK");
         const PumpReport pump = TimedPump(10000);
         printf("[ %s ] longest message %ld ms, busy %.0f %%\n", fault, pump.longestMs, pump.BusyShare() * 100);
@@ -66,7 +68,7 @@ protected:
         long ms = 0;
         const long rc = app->PrintNormal("lost\n", &ms);
         printf("[ %s ] PrintNormal %ld after %ld ms\n", fault, rc, ms);
-        EXPECT_TRUE(rc == 105 || rc == 111) << fault << ": " << rc;
+        EXPECT_EQ(rc, code) << fault;
         EXPECT_LT(ms, 2000) << fault;
 
         ASSERT_EQ(vprinter::Control(repair), "OK");
@@ -79,19 +81,105 @@ protected:
     }
 };
 
-TEST_F(PrinterFaults, SilentPrinterLeavesTheApplicationFree) { OutageAndRecovery("mute 1", "mute 0"); }
+TEST_F(PrinterFaults, SilentPrinterLeavesTheApplicationFree) { OutageAndRecovery("mute 1", "mute 0", 112); }
 
-TEST_F(PrinterFaults, HungPrinterLeavesTheApplicationFree) { OutageAndRecovery("stall 1", "stall 0"); }
+TEST_F(PrinterFaults, HungPrinterLeavesTheApplicationFree) { OutageAndRecovery("stall 1", "stall 0", 112); }
 
-TEST_F(PrinterFaults, VanishedPrinterLeavesTheApplicationFree) { OutageAndRecovery("vanish 1", "vanish 0"); }
+TEST_F(PrinterFaults, VanishedPrinterLeavesTheApplicationFree) { OutageAndRecovery("vanish 1", "vanish 0", 107); }
 
 TEST_F(PrinterFaults, RefusingPrinterFailsAtOnce) {
     ASSERT_EQ(vprinter::Control("refuse 1"), "OK");
     long ms = 0;
-    EXPECT_EQ(app->PrintNormal("lost\n", &ms), 105);
+    EXPECT_EQ(app->PrintNormal("lost\n", &ms), 112) << "the connection closes before the answer";
     EXPECT_LT(ms, 2000);
     ASSERT_EQ(vprinter::Control("refuse 0"), "OK");
     EXPECT_EQ(app->PrintNormal("back\n", &ms), 0);
+}
+
+// Every method that puts paper through the printer says why it could not:
+// the application tells the installer to close the cover, load paper,
+// switch the printer on-line, or check the cable and power.
+TEST_F(PrinterFaults, EachMethodFamilyReportsTheCauseOfAFault) {
+    constexpr DISPID kResultCode = 22, kResultCodeExtended = 23, kPrintImmediate = 167, kCutPaper = 162,
+                     kMarkFeed = 176, kPrintBarCode = 165, kPrintMemoryBitmap = 179, kPageModePrint = 178;
+    BmpLayout layout;
+    layout.width = 8;
+    layout.height = 1;
+    layout.bitsPerPixel = 1;
+    layout.palette = MonoPalette();
+    layout.rows = {0x0F, 0, 0, 0};
+    const std::string picture = BuildBmp(layout);
+    const struct {
+        const char* method;
+        std::function<long()> call;
+    } methods[] = {
+        {"PrintNormal", [] { return app->PrintNormal("lost\n"); }},
+        {"PrintImmediate", [] { return app->Method(kPrintImmediate, {Arg(kReceipt), Arg(L"lost")}); }},
+        {"CutPaper", [] { return app->Method(kCutPaper, {Arg(100)}); }},
+        {"MarkFeed", [] { return app->Method(kMarkFeed, {Arg(2)}); }},
+        {"PrintBarCode",
+         [] { return app->Method(kPrintBarCode, {Arg(kReceipt), Arg(L"AB"), 108, 10, 3, -1, -11}); }},
+        {"PrintMemoryBitmap",
+         [&] { return app->Method(kPrintMemoryBitmap, {Arg(kReceipt), Arg::Bytes(picture), 1, -11, -1}); }},
+        {"PageModePrint", [] { return app->Method(kPageModePrint, {1}); }},
+    };
+    const struct {
+        const char* fault;
+        const char* repair;
+        long code, extended;
+    } faults[] = {
+        {"status cover=1", "status cover=0", 114, 201},
+        {"status paper=end", "status paper=ok", 114, 203},
+        {"status online=0", "status online=1", 108, 0},
+        {"mute 1", "mute 0", 112, 0},
+        {"vanish 1", "vanish 0", 107, 0},
+    };
+    for (const auto& f : faults) {
+        ASSERT_EQ(vprinter::Control(f.fault), "OK");
+        for (const auto& m : methods) {
+            EXPECT_EQ(m.call(), f.code) << f.fault << ": " << m.method;
+            EXPECT_EQ(app->Get(kResultCode), f.code) << f.fault << ": " << m.method;
+            if (f.code == 114) {
+                EXPECT_EQ(app->Get(kResultCodeExtended), f.extended) << f.fault << ": " << m.method;
+            }
+        }
+        ASSERT_EQ(vprinter::Control(f.repair), "OK");
+    }
+    // Nothing refused went out, nor goes out with the next print.
+    app->Method(34);  // ClearOutput
+    ASSERT_EQ(vprinter::Control("clear"), "OK");
+    EXPECT_EQ(app->PrintNormal("back\n"), 0);
+    EXPECT_EQ(vprinter::Bytes().find("6C6F7374"), std::string::npos) << "no \"lost\" on the paper";
+    EXPECT_NE(vprinter::Bytes().find("6261636B0A"), std::string::npos);
+}
+
+// CheckHealth says what it found at the printer; the good case keeps its text.
+TEST_F(PrinterFaults, CheckHealthReachesThePrinterAndSaysWhatItFound) {
+    constexpr DISPID kCheckHealth = 31, kCheckHealthText = 13;
+    const struct {
+        const char* fault;
+        const char* repair;
+        long code;
+        const char* found;
+    } cases[] = {
+        {"status cover=0", "status cover=0", 0, "Complete"},
+        {"vanish 1", "vanish 0", 107, "Not Reachable"},
+        {"mute 1", "mute 0", 112, "Not Responding"},
+        {"status cover=1", "status cover=0", 114, "Cover Open"},
+        {"status paper=end", "status paper=ok", 114, "Paper Empty"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(vprinter::Control(c.fault), "OK");
+        ASSERT_EQ(vprinter::Control("clear"), "OK");
+        EXPECT_EQ(app->Method(kCheckHealth, {Arg(1)}), c.code) << c.fault;
+        EXPECT_EQ(app->GetText(kCheckHealthText), std::string("Internal HCheck: ") + c.found) << c.fault;
+        EXPECT_EQ(app->Method(kCheckHealth, {Arg(2)}), c.code) << c.fault;
+        EXPECT_EQ(app->GetText(kCheckHealthText), std::string("External HCheck: ") + c.found) << c.fault;
+        const bool printed = vprinter::Bytes().find(standin::Hex({'t', 'e', 's', 't', ' ', 'r', 'e', 'c', 'e', 'i', 'p', 't'})) !=
+                             std::string::npos;
+        EXPECT_EQ(printed, c.code == 0) << c.fault << ": a test receipt only from a printer that is ready";
+        ASSERT_EQ(vprinter::Control(c.repair), "OK");
+    }
 }
 
 // A printer that hangs right after answering the status: the job goes into
@@ -114,8 +202,8 @@ TEST_F(PrinterFaults, AJobTheHungPrinterNeverTookIsNotReportedAsSent) {
 // code, never success; the next print goes out whole.
 TEST_F(PrinterFaults, AJobThePrinterResetPartWayFails) {
     const std::string line(78, 'x');
-    // Each print asks for the status first (6 bytes on its own connection).
-    ASSERT_EQ(vprinter::Control("close-after 46"), "OK");
+    // Each print asks for the status first (9 bytes on its own connection).
+    ASSERT_EQ(vprinter::Control("close-after 49"), "OK");
     long ms = 0;
     EXPECT_EQ(app->PrintNormal(line + "\n", &ms), 111) << "40 of 84 bytes taken";
     EXPECT_LT(ms, 2000);
@@ -125,7 +213,7 @@ TEST_F(PrinterFaults, AJobThePrinterResetPartWayFails) {
     // A 200-line transaction cut off after 4,000 bytes.
     ASSERT_EQ(app->Method(kTransactionPrint, {Arg(kReceipt), Arg(kTransaction)}), 0);
     for (int i = 0; i < 200; ++i) ASSERT_EQ(app->PrintNormal("item " + std::to_string(i) + std::string(60, '.') + "\n", &ms), 0);
-    ASSERT_EQ(vprinter::Control("close-after 4006"), "OK");
+    ASSERT_EQ(vprinter::Control("close-after 4009"), "OK");
     EXPECT_EQ(app->Method(kTransactionPrint, {Arg(kReceipt), Arg(kNormal)}), 111) << "4,000 of the transaction's bytes taken";
 
     // A direct send (the direct-connection functions' own channel): a pulse
@@ -170,7 +258,11 @@ TEST_F(PrinterFaults, WithPowerNotifyThePrinterReportsItsPower) {
 
     // Off again: no power events, PowerState unknown, as for every application
     // that never asks.
+    EXPECT_EQ(app->Put(dispid::PowerNotify, 0), 106) << "only while disabled";
+    EXPECT_EQ(app->Get(dispid::PowerNotify), 1);
+    ASSERT_EQ(app->Put(dispid::DeviceEnabled, 0), 0);
     ASSERT_EQ(app->Put(dispid::PowerNotify, 0), 0);
+    ASSERT_EQ(app->Put(dispid::DeviceEnabled, 1), 0);
     EXPECT_EQ(app->Get(kPowerState), 2000);
     app->events.statusUpdates.clear();
     ASSERT_EQ(vprinter::Control("mute 1"), "OK");

@@ -90,7 +90,7 @@ TEST_F(SerialPrinterFaults, APrinterSwitchedOffAndOnIsUsedAgainWithoutReopen) {
     EXPECT_LT(pump.longestMs, 2500);
     const long silentRc = printer.PrintNormal("lost\n", &ms);
     printf("[ serial silent ] PrintNormal %ld after %ld ms\n", silentRc, ms);
-    EXPECT_TRUE(silentRc == 105 || silentRc == 111) << silentRc;
+    EXPECT_EQ(silentRc, 112) << "no answer";
     EXPECT_LT(ms, 2500);
 
     // Switched on again: the next poll reaches it and every call works.

@@ -177,7 +177,11 @@ TEST_F(PrinterService, AnEthernetPrinterReportsItsStateAndEachChangeOnce) {
     struct Change {
         const char* command;
         long event;
-    } changes[] = {{"status cover=1", 11}, {"status paper=end", 24}, {"status cover=0 paper=ok", 12}};
+    } changes[] = {{"status cover=1", 11},
+                   {"status paper=end", 24},
+                   {"status cover=0 paper=ok", 12},
+                   {"status paper=near", 25},
+                   {"status paper=ok", 26}};
     size_t seen = 2;
     for (const Change& change : changes) {
         ASSERT_EQ(vprinter::Control(change.command), "OK");
@@ -186,6 +190,7 @@ TEST_F(PrinterService, AnEthernetPrinterReportsItsStateAndEachChangeOnce) {
         Pump(1200);  // two more polls
         ASSERT_EQ(app.events.statusUpdates.size(), expected) << change.command;
         EXPECT_EQ(app.events.statusUpdates[seen], change.event) << change.command;
+        EXPECT_EQ(app.Get(dispid::RecNearEnd) != 0, change.event == 25) << change.command;
         seen = expected;
     }
     EXPECT_EQ(app.events.statusUpdates.back(), 26);
@@ -305,7 +310,7 @@ TEST_F(PrinterService, AStatusAskedWhileDisabledStillSetsCoverOpenAndRecEmpty) {
         PrinterApp app;
         ASSERT_EQ(app.Open(kNetPrinter), 0);
         ASSERT_EQ(app.Claim(1000), 0);
-        EXPECT_EQ(app.Method(dispid::PrintImmediate, {Arg(2), Arg(L"x")}), 105);
+        EXPECT_EQ(app.Method(dispid::PrintImmediate, {Arg(2), Arg(L"x")}), 114);
         EXPECT_NE(app.Get(c.property), 0);
         // Asked again: the same undelivered state, which the log has told once.
         const auto refusals = [] {
@@ -316,7 +321,7 @@ TEST_F(PrinterService, AStatusAskedWhileDisabledStillSetsCoverOpenAndRecEmpty) {
         };
         Sleep(300);  // the writer thread has the first refusal's line out
         const size_t refusalsBefore = refusals();
-        EXPECT_EQ(app.Method(dispid::PrintImmediate, {Arg(2), Arg(L"x")}), 105);
+        EXPECT_EQ(app.Method(dispid::PrintImmediate, {Arg(2), Arg(L"x")}), 114);
         Sleep(300);
         EXPECT_EQ(refusals(), refusalsBefore);
         EXPECT_EQ(app.Put(kDeviceEnabled, 1), 0);
@@ -413,8 +418,7 @@ TEST_F(PrinterService, PropertiesThroughTheControlObject) {
     EXPECT_EQ(app.Put(kPowerNotify, 0), 0);
     EXPECT_EQ(app.Method(kCheckHealth, {Arg(4)}), 106);
     EXPECT_EQ(app.GetText(kCheckHealthText), "[Error]");
-    EXPECT_EQ(app.Method(kCheckHealth, {Arg(1)}), 0);
-    EXPECT_EQ(app.GetText(kCheckHealthText), "Internal HCheck: Complete");
+    EXPECT_EQ(app.Method(kCheckHealth, {Arg(1)}), 103) << "the check needs the printer's channel";
     EXPECT_EQ(app.Put(kBinaryConversion, 1), 0);
     EXPECT_EQ(app.GetText(kDeviceName), "5:657665726520544=3830205072696>746572");
     EXPECT_EQ(app.Put(kBinaryConversion, 0), 0);
@@ -474,7 +478,7 @@ protected:
         VARIANT arg = PrinterApp::Long(index);
         return Invoke(L"GetPropertyNumber", &arg, 1);
     }
-    // The ResultCode the previous call left (reading it clears it).
+    // The ResultCode the previous call left (reading it leaves it).
     long LastResult() { return Number(6); }
     long SetNumber(long index, long value) {
         VARIANT args[2] = {PrinterApp::Long(value), PrinterApp::Long(index)};
@@ -525,7 +529,7 @@ TEST_F(ServiceObject, ReadsBeforeTheClaimAndTheResultCodeThatFollows) {
     for (const Case& c : cases) {
         EXPECT_EQ(Number(c.index), c.value) << c.index;
         EXPECT_EQ(LastResult(), c.result) << c.index;
-        EXPECT_EQ(LastResult(), 0) << "reading ResultCode clears it";
+        EXPECT_EQ(LastResult(), c.result) << "reading ResultCode leaves it";
     }
 }
 
@@ -579,8 +583,11 @@ TEST_F(ServiceObject, StringsUnderBinaryConversionAndTheUnknownIndex) {
     VARIANT byRef;
     V_VT(&byRef) = VT_BYREF | VT_BSTR;
     V_BSTRREF(&byRef) = &V_BSTR(&buffer);
-    EXPECT_EQ(Invoke(L"RetrieveStatistics", &byRef, 1), 0);
+    // Nothing is counted: no statistics are offered, rather than an empty answer.
+    EXPECT_EQ(Number(502), 0) << "CapStatisticsReporting";
+    EXPECT_EQ(Invoke(L"RetrieveStatistics", &byRef, 1), 106);
     EXPECT_EQ(std::wstring(V_BSTR(&buffer)), L"U_xyz");
+    EXPECT_EQ(Invoke(L"ResetStatistics", &buffer, 1), 106);
     SysFreeString(V_BSTR(&buffer));
 }
 

@@ -369,8 +369,8 @@ TEST_F(TwoPrinters, ANetworkPrinterSwitchedOnAfterTheClaimIsReached) {
     EXPECT_EQ(kitchen.Claim(1000), 0) << "the claim is the application's, printer on or off";
     EXPECT_NE(kitchen.Get(dispid::Claimed), 0);
     EXPECT_EQ(kitchen.Put(dispid::DeviceEnabled, 1), 0);
-    EXPECT_EQ(kitchen.PrintNormal("KITCHEN-ONLY while off\n"), 105);
-    EXPECT_EQ(kitchen.PrintNormal("KITCHEN-ONLY still off\n"), 105);
+    EXPECT_EQ(kitchen.PrintNormal("KITCHEN-ONLY while off\n"), 107) << "not reachable";
+    EXPECT_EQ(kitchen.PrintNormal("KITCHEN-ONLY still off\n"), 107);
 
     ASSERT_EQ(vprinter::ControlAt(B(), "vanish 0"), "OK");
     ASSERT_EQ(vprinter::ControlAt(B(), "clear"), "OK");
