@@ -73,9 +73,17 @@ msi() {
 }
 reg_has() { wine64 reg query "$@"; }
 # reg_value KEY NAME [/reg:N]: the value's text; NAME '' is the default value.
+# Asked up to three times: on a busy machine Wine's reg once printed nothing
+# for a value that was there.
 reg_value() {
-  local which=(/v "$2"); [ -z "$2" ] && which=(/ve)
-  wine64 reg query "$1" "${which[@]}" "${@:3}" 2>/dev/null | tr -d '\r' | awk '/^    / { sub(/^ +[^ ]+ +REG_[A-Z_]+ */, ""); print; exit }'
+  local which=(/v "$2") attempt text=""; [ -z "$2" ] && which=(/ve)
+  for attempt in 1 2 3; do
+    text="$(wine64 reg query "$1" "${which[@]}" "${@:3}" 2>/dev/null | tr -d '\r' |
+      awk '/^    / { sub(/^ +[^ ]+ +REG_[A-Z_]+ */, ""); print; exit }')"
+    [ -n "$text" ] && break
+    sleep 1
+  done
+  printf '%s\n' "$text"
 }
 # The 32-bit script host of a WoW64 prefix creates objects as a 32-bit POS
 # application does.
