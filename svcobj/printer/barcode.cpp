@@ -67,7 +67,7 @@ std::string Code128Data(std::string_view d) {
         return out;
     }
     const bool control = std::any_of(d.begin(), d.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-    const bool lower = std::any_of(d.begin(), d.end(), [](char c) { return c >= 0x60 && c <= 0x7F; });
+    const bool lower = std::any_of(d.begin(), d.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x60 && static_cast<unsigned char>(c) <= 0x7F; });
     std::string out = control && !lower ? "{A" : "{B";
     for (char c : d) {
         out.push_back(c);

@@ -277,7 +277,9 @@ TEST_F(DrawerTest, OpenDrawerThenWaitForDrawerCloseReturnsWhenTheDrawerIsShut) {
         ASSERT_EQ(Control("status drawer=0"), "OK");
         ASSERT_EQ(Control("clear"), "OK");
         ASSERT_EQ(Open(L"DrawerTestPin2"), 0);
-        if (claim) ASSERT_EQ(Method(kClaimDevice, {Long(1000)}), 0);
+        if (claim) {
+            ASSERT_EQ(Method(kClaimDevice, {Long(1000)}), 0);
+        }
         Enable(true);
         ASSERT_EQ(Get(kDeviceEnabled), 1);
         {
