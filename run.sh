@@ -211,11 +211,8 @@ bench() {
   log "Windows benchmarks under Wine"
   configure "$BUILD/x64" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake"
   cmake --build "$BUILD/x64" -j "$JOBS" --target bench_print_output_win bench_print_bitmap_win \
-    bench_async_output_win registration_wine_test
+    bench_async_output_win
   wine_prefix
-  # The asynchronous benchmark goes through the stand-in Control Objects,
-  # registered in the prefix as the tests register them.
-  (cd "$BUILD/x64/bin" && "$ROOT/cmake/wine-run.sh" ./registration_wine_test.exe >/dev/null)
   (cd "$BUILD/x64/bin" && "$ROOT/tests/with-vprinter.sh" 127.0.0.77 "$BUILD/bench/tools/vprinter/vprinter" \
      "$ROOT/cmake/wine-run.sh" ./bench_async_output_win.exe)
   (cd "$BUILD/x64/bin" && "$ROOT/tests/with-vprinter.sh" 127.0.0.74 "$BUILD/bench/tools/vprinter/vprinter" \

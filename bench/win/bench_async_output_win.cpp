@@ -23,33 +23,20 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/win/bench_support.h"
 #include "tests/support/standin_printer.h"
 #include "tests/support/vprinter_control.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using bench::Clock;
+using bench::Ms;
+using bench::ModuleDir;
+using bench::Register;
 
 const wchar_t kDevice[] = L"ZVBenchAsync";
 constexpr DISPID kTransactionPrint = 173;
 constexpr int kLines = 30;
-
-std::wstring ModuleDir() {
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir = path;
-    return dir.substr(0, dir.find_last_of(L'\\') + 1);
-}
-
-bool Register(const std::wstring& dll) {
-    HMODULE module = LoadLibraryW(dll.c_str());
-    if (module == nullptr) return false;
-    auto registerServer = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(module, "DllRegisterServer"));
-    const bool ok = registerServer != nullptr && SUCCEEDED(registerServer());
-    FreeLibrary(module);
-    return ok;
-}
 
 std::string Line(int i) {
     char line[64];

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/win/bench_support.h"
 #include "standin_co_h.h"
 #include "svcobj/foundation/opos_codes.h"
 #include "svcobj/printer/bitmap_file_win.h"
@@ -36,24 +37,10 @@ constexpr DISPID kDeviceEnabled = 17, kResultCode = 22, kClaim = 32, kClearOutpu
 const wchar_t kDevice[] = L"ZVBenchPrinter";
 constexpr int kWidth = 576, kHeight = 800, kRounds = 40;
 
-using Clock = std::chrono::steady_clock;
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-std::wstring ModuleDir() {
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir = path;
-    return dir.substr(0, dir.find_last_of(L'\\') + 1);
-}
-
-bool Register(const std::wstring& dll) {
-    HMODULE module = LoadLibraryW(dll.c_str());
-    if (module == nullptr) return false;
-    auto registerServer = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(module, "DllRegisterServer"));
-    const bool ok = registerServer != nullptr && SUCCEEDED(registerServer());
-    FreeLibrary(module);
-    return ok;
-}
+using bench::Clock;
+using bench::Ms;
+using bench::ModuleDir;
+using bench::Register;
 
 void WriteValue(const std::wstring& path, const wchar_t* name, const std::wstring& value) {
     HKEY key = nullptr;
