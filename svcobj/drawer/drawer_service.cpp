@@ -213,18 +213,13 @@ void CCashDrawer::OnReadTimeout(UINT_PTR timer) {
         // The drawer is sharable: enabled without a claim it asks its
         // printer itself, as a claimed one does.
         if (HasFlag(DEVFLAG_ENABLED)) {
-            EscCmd command;
-            command.RequestPrinterStatus();
-            unsigned char answer[2] = {0, 0};
-            unsigned int length = 1;
-            const int rc = QueryChannel(command, answer, &length);
-            dumpCmd(command.Data(), static_cast<size_t>(command.Length()));
-            NotePollAnswered(rc == 0, m_window.Handle(), kPollTimer);
-            NotePower(rc == 0, m_powerNotify);
+            const int answer = QueryStatusByte();
+            NotePollAnswered(answer >= 0, m_window.Handle(), kPollTimer);
+            NotePower(answer >= 0, m_powerNotify);
             // A failed or empty answer is skipped; the next tick asks again.
-            if (rc == 0 && length >= 1) {
+            if (answer >= 0) {
                 std::string status(4, '\0');
-                status[0] = static_cast<char>(answer[0]);
+                status[0] = static_cast<char>(answer);
                 ProcessCommData(status);
             }
         } else {
@@ -235,11 +230,14 @@ void CCashDrawer::OnReadTimeout(UINT_PTR timer) {
     kLog.Trace("<<< OnReadTimeout");
 }
 
-void CCashDrawer::NoteReading(bool open) {
-    const int event = m_drawerState.Reading(open, GetTickCount64());
-    if (event == DrawerState::kNoEvent) return;
+void CCashDrawer::QueueDrawerEvent(int event) {
     QueueStatusUpdate(event);
     kLog.Data(event == CASH_SUE_DRAWEROPEN ? "CASH_SUE_DRAWEROPEN" : "CASH_SUE_DRAWERCLOSED");
+}
+
+void CCashDrawer::NoteReading(bool open) {
+    const int event = m_drawerState.Reading(open, GetTickCount64());
+    if (event != DrawerState::kNoEvent) QueueDrawerEvent(event);
 }
 
 void CCashDrawer::ProcessCommData(std::string& bytes) {
@@ -283,14 +281,20 @@ bool CCashDrawer::ClaimedByAnother() {
     return wait == WAIT_TIMEOUT;
 }
 
-int CCashDrawer::ReadSensor() {
+int CCashDrawer::QueryStatusByte() {
     EscCmd command;
     command.RequestPrinterStatus();
     unsigned char answer[2] = {0, 0};
     unsigned int length = 1;
     const int rc = QueryChannel(command, answer, &length);
-    if (rc != 0 || length < 1) return -1;
-    return (answer[0] & STATUS_DRAWER_CLOSED_BIT) == 0 ? 1 : 0;
+    dumpCmd(command.Data(), static_cast<size_t>(command.Length()));
+    return rc == 0 && length >= 1 ? answer[0] : -1;
+}
+
+int CCashDrawer::ReadSensor() {
+    const int answer = QueryStatusByte();
+    if (answer < 0) return -1;
+    return (answer & STATUS_DRAWER_CLOSED_BIT) == 0 ? 1 : 0;
 }
 
 HRESULT CCashDrawer::OpenDrawer(long* pRC) {
@@ -355,9 +359,7 @@ HRESULT CCashDrawer::WaitForDrawerClose(long BeepTimeout, long BeepFrequency, lo
         DrawerWaitOnDevice port([this] { return ReadSensor(); },
                                 [this](int status) {
                                     try {
-                                        QueueStatusUpdate(status);
-                                        kLog.Data(status == CASH_SUE_DRAWEROPEN ? "CASH_SUE_DRAWEROPEN"
-                                                                                : "CASH_SUE_DRAWERCLOSED");
+                                        QueueDrawerEvent(status);
                                     } catch (const ZVError& error) {
                                         kLog.Critical(std::string("WaitForDrawerClose: qErr ") + error.what());
                                     }

@@ -80,8 +80,12 @@ private:
     void HandleStatusUpdateEvent(const OposEvent& event);
     // One sensor reading (open or shut) into the state, and its event queued.
     void NoteReading(bool open);
+    // A drawer status event queued, with its log line.
+    void QueueDrawerEvent(int event);
     // Another application holds this drawer's claim (the mutex is taken).
     bool ClaimedByAnother();
+    // The first DLE EOT 1 answer byte, asked of the printer now; -1 without one.
+    int QueryStatusByte();
     // The drawer's sensor asked of the printer now: 1 open, 0 closed, -1 no answer.
     int ReadSensor();
 
