@@ -291,6 +291,18 @@ protected:
         printer = new SuitePrinter(name);
         app = &printer->app;
     }
+    // The suite's network printer at the virtual printer, an 80 mm TM80 on
+    // code page 437, with the log at FunctionData on C:.
+    static void OpenNetworkSuite(const wchar_t* name) {
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, kShared, L"LogVerbosity", L"5");
+        comtest::WriteValue(HKEY_LOCAL_MACHINE, kShared, L"LogLocation", L"0");
+        WriteDevice(name, {{L"Model", L"TM80"},
+                           {L"CodePage", L"437"},
+                           {L"PaperType", L"80"},
+                           {L"IOType", L"ENet"},
+                           {L"EthIPAddr", Widen(vprinter::Address())}});
+        OpenSuite(name);
+    }
     static void TearDownTestSuite() {
         delete printer;
         printer = nullptr;

@@ -40,16 +40,7 @@ size_t Occurrences(const std::string& haystack, const std::string& needle) {
 
 class AsyncOutput : public SuitePrinterTest {
 protected:
-    static void SetUpTestSuite() {
-        comtest::WriteValue(HKEY_LOCAL_MACHINE, kShared, L"LogVerbosity", L"5");
-        comtest::WriteValue(HKEY_LOCAL_MACHINE, kShared, L"LogLocation", L"0");
-        WriteDevice(kPrinter, {{L"Model", L"TM80"},
-                               {L"CodePage", L"437"},
-                               {L"PaperType", L"80"},
-                               {L"IOType", L"ENet"},
-                               {L"EthIPAddr", Widen(vprinter::Address())}});
-        OpenSuite(kPrinter);
-    }
+    static void SetUpTestSuite() { OpenNetworkSuite(kPrinter); }
     void SetUp() override {
         SuitePrinterTest::SetUp();
         ForgetEvents();

@@ -41,16 +41,7 @@ using dispatch_client::TimedPump;
 
 class PrinterFaults : public SuitePrinterTest {
 protected:
-    static void SetUpTestSuite() {
-        comtest::WriteValue(HKEY_LOCAL_MACHINE, kShared, L"LogVerbosity", L"5");
-        comtest::WriteValue(HKEY_LOCAL_MACHINE, kShared, L"LogLocation", L"0");
-        WriteDevice(kPrinter, {{L"Model", L"TM80"},
-                               {L"CodePage", L"437"},
-                               {L"PaperType", L"80"},
-                               {L"IOType", L"ENet"},
-                               {L"EthIPAddr", Widen(vprinter::Address())}});
-        OpenSuite(kPrinter);
-    }
+    static void SetUpTestSuite() { OpenNetworkSuite(kPrinter); }
     void TearDown() override {
         for (const char* off : {"mute 0", "stall 0", "vanish 0", "refuse 0"})
             vprinter::Control(off);
