@@ -440,7 +440,11 @@ int OposDataParser::CheckEscapeSequences(std::string_view data) {
             ++i;
             continue;
         }
-        if (i + 1 >= n || data[i + 1] != '|') return OPOS_E_FAILURE;
+        if (i + 1 >= n) return OPOS_E_FAILURE;  // a lone ESC at the end is dropped
+        if (data[i + 1] != '|') {  // not ours: printing passes it to the printer as it is
+            ++i;
+            continue;
+        }
         std::size_t end = i + 2;
         while (end < n && !IsSequenceLetter(data[end])) ++end;
         if (end >= n) return OPOS_SUCCESS;  // unfinished sequence at the end
