@@ -99,6 +99,9 @@ public:
     // Feeds the last printed line past the cutter, then cuts (GS V 65/66 0):
     // the printer knows its own distance from head to cutter.
     virtual int FeedToCutterAndCut(bool partial) = 0;
+    // PDF417 data columns (GS ( k fn 65); 0 lets the printer choose, as it
+    // does after a reset. n outside 0..30 becomes 0.
+    virtual int SetPdf417Columns(int n) = 0;
 
 protected:
     // Drops bytes appended after length (never grows the buffer).
@@ -174,6 +177,7 @@ public:
     int RequestErrorStatus() override;
     int RequestPaperStatus() override;
     int FeedToCutterAndCut(bool partial) override;
+    int SetPdf417Columns(int n) override;
 
 private:
     int Raster(const PixelView& bitmap, int width, bool bottomUp);

@@ -216,6 +216,10 @@ int EscCmd::SetPdf417RowHeight(int n) {
     const unsigned u = static_cast<unsigned>(n);
     return Put(*this, {GS, '(', 'k', 3, 0, '0', 'D', Byte(u - 2 <= 6 ? n : 5)});
 }
+int EscCmd::SetPdf417Columns(int n) {
+    const unsigned u = static_cast<unsigned>(n);
+    return Put(*this, {GS, '(', 'k', 3, 0, '0', 'A', Byte(u <= 30 ? n : 0)});
+}
 int EscCmd::PrintPdf417(std::string_view data) { return TwoDimensional(*this, data, '0', true); }
 int EscCmd::SetQrModuleSize(int n) {
     const unsigned u = static_cast<unsigned>(n);

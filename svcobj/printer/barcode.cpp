@@ -1,6 +1,7 @@
 #include "svcobj/printer/barcode.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "svcobj/foundation/errors.h"
@@ -104,6 +105,41 @@ int ModulesOf(const Symbology& s, std::string_view data) {
     }
 }
 
+// Byte-mode capacity of QR Code versions 1 to 40 at error correction L,
+// the level this driver asks for.
+constexpr int kQrBytesAtLevelL[40] = {
+    17,   32,   53,   78,   106,  134,  154,  192,  230,  271,  321,  367,  425,  458,
+    520,  586,  644,  718,  792,  858,  929,  1003, 1091, 1171, 1273, 1367, 1465, 1528,
+    1628, 1732, 1840, 1952, 2068, 2188, 2303, 2431, 2563, 2699, 2809, 2953};
+
+// PDF417 data codewords (length descriptor included), counted in byte
+// compaction, and the error correction codewords the standard recommends
+// for them: the printer may pack text denser, never looser.
+int Pdf417Codewords(std::size_t bytes) {
+    const long long data = 2 + static_cast<long long>(bytes / 6) * 5 + static_cast<long long>(bytes % 6);
+    const int correction = data <= 40 ? 8 : data <= 160 ? 16 : data <= 320 ? 32 : data <= 863 ? 64 : 128;
+    return static_cast<int>(std::min<long long>(data + correction, 1L << 20));
+}
+
+constexpr int kPdf417MaxColumns = 30, kPdf417MaxRows = 90;
+
+// The widest module (then the most columns) whose symbol fits widthDots in
+// at most 90 rows, and heightDots (0: any) at the lowest rows; where no
+// symbol is that low, the lowest. {} when no symbol is that narrow.
+std::optional<Pdf417Layout> Pdf417LayoutIn(int widthDots, int heightDots, int codewords) {
+    std::optional<Pdf417Layout> lowest;
+    for (int module = kMaxModuleDots; module >= kMinModuleDots; --module) {
+        const int columns = std::min(kPdf417MaxColumns, (widthDots / module - 69) / 17);
+        if (columns < 1) continue;
+        const int rows = std::max(3, (codewords + columns - 1) / columns);
+        if (rows > kPdf417MaxRows) continue;
+        const Pdf417Layout layout{module, columns, rows};
+        if (heightDots <= 0 || rows * module * kMinPdf417RowHeight <= heightDots) return layout;
+        if (!lowest || rows * module < lowest->rows * lowest->module) lowest = layout;
+    }
+    return lowest;
+}
+
 int Symbol(Cmd& c, const Symbology& s, std::string_view data, long height, long width) {
     switch (s.kind) {
     case Kind::Upc: return c.PrintUpcBarCode(data, s.m);
@@ -126,6 +162,24 @@ int Symbol(Cmd& c, const Symbology& s, std::string_view data, long height, long 
 
 }  // namespace
 
+int QrModules(std::size_t bytes) {
+    for (int version = 1; version <= 40; ++version)
+        if (bytes <= static_cast<std::size_t>(kQrBytesAtLevelL[version - 1])) return 17 + 4 * version;
+    return 0;
+}
+
+std::optional<Pdf417Layout> Pdf417LayoutFor(std::size_t bytes, int widthDots, int heightDots, int lineDots) {
+    const int codewords = Pdf417Codewords(bytes);
+    if (auto layout = Pdf417LayoutIn(std::min(widthDots, lineDots), heightDots, codewords)) return layout;
+    // Narrower than any symbol for the data: the narrowest, if the line holds it.
+    for (int columns = 1; columns <= kPdf417MaxColumns; ++columns) {
+        if ((69 + 17 * columns) * kMinModuleDots > lineDots) break;
+        const int rows = std::max(3, (codewords + columns - 1) / columns);
+        if (rows <= kPdf417MaxRows) return Pdf417Layout{kMinModuleDots, columns, rows};
+    }
+    return std::nullopt;
+}
+
 int JustificationFor(long alignment) {
     if (alignment == PTR_BC_LEFT) return 0;
     if (alignment == PTR_BC_CENTER) return 1;
@@ -139,13 +193,32 @@ int AppendBarCode(Cmd& pending, int mapMode, const BarCodeRequest& r) {
     const std::string data = s != nullptr && s->kind == Kind::Code128 ? Code128Data(r.data) : std::string(r.data);
 
     int module = static_cast<int>(r.width);
+    long symbolWidth = r.width, symbolHeight = r.height;  // the 2-D symbols' own size commands
+    int pdfColumns = 0;
     const int modules = s != nullptr ? ModulesOf(*s, data) : 0;
     const bool moduleGiven = r.width >= 1 && r.width <= kMaxModuleDots;
+    const int widthDots = ToDots(mapMode, static_cast<int>(r.width));
     if (!moduleGiven && modules > 0) {
         if (static_cast<long long>(modules) * kMinModuleDots > r.lineDots) return OPOS_E_ILLEGAL;
-        module = std::clamp(ToDots(mapMode, static_cast<int>(r.width)) / modules, kMinModuleDots, kMaxModuleDots);
+        module = std::clamp(widthDots / modules, kMinModuleDots, kMaxModuleDots);
+    } else if (!moduleGiven && s != nullptr && s->kind == Kind::QrCode && r.width > 0) {
+        // The whole width over the modules of the smallest version that holds the data.
+        const int qrModules = QrModules(data.size());
+        if (qrModules == 0 || qrModules > r.lineDots) return OPOS_E_ILLEGAL;
+        symbolWidth = std::clamp(widthDots / qrModules, 1, kMaxQrModuleDots);
+    } else if (!moduleGiven && s != nullptr && s->kind == Kind::Pdf417 && r.width > 0) {
+        // Module and columns that fill the whole width; the height is then
+        // shared out over the rows.
+        const int heightDots = r.height > kMaxPdf417RowHeight ? ToDots(mapMode, static_cast<int>(r.height)) : 0;
+        const std::optional<Pdf417Layout> layout = Pdf417LayoutFor(data.size(), widthDots, heightDots, r.lineDots);
+        if (!layout) return OPOS_E_ILLEGAL;
+        module = layout->module;
+        symbolWidth = layout->module;
+        pdfColumns = layout->columns;
+        if (heightDots > 0)
+            symbolHeight = std::clamp(heightDots / (layout->rows * layout->module), kMinPdf417RowHeight, kMaxPdf417RowHeight);
     } else if (!moduleGiven && s != nullptr && s->kind != Kind::Pdf417 && s->kind != Kind::QrCode) {
-        module = std::clamp(ToDots(mapMode, static_cast<int>(r.width)), kMinModuleDots, kMaxModuleDots);
+        module = std::clamp(widthDots, kMinModuleDots, kMaxModuleDots);
     }
     const int margin = r.alignment >= 0 ? std::clamp(ToDots(mapMode, static_cast<int>(r.alignment)), 0, r.lineDots - 1) : 0;
 
@@ -167,9 +240,11 @@ int AppendBarCode(Cmd& pending, int mapMode, const BarCodeRequest& r) {
     if (s == nullptr) throw OposError(kBarCodeRefusedMessage);
     // A refused symbol leaves no half barcode.
     return AppendWhole(pending, [&](Cmd& symbol) {
-        const int symbolRc = Symbol(symbol, *s, data, r.height, r.width);
-        // The margin was for this symbol only.
+        if (pdfColumns > 0) symbol.SetPdf417Columns(pdfColumns);
+        const int symbolRc = Symbol(symbol, *s, data, symbolHeight, symbolWidth);
+        // The margin and the columns were for this symbol only.
         if (symbolRc == OPOS_SUCCESS && r.alignment >= 0) symbol.SetLeftMargin(0, 0);
+        if (symbolRc == OPOS_SUCCESS && pdfColumns > 0) symbol.SetPdf417Columns(0);
         return symbolRc;
     });
 }

@@ -317,7 +317,7 @@ std::wstring Line(const std::wstring& left, const std::wstring& right, long char
 // The receipt as a UPOS application prints it: upright, one line per call
 // ending in "\n", inside a transaction; bold only where the printer says it
 // has bold; the logo stored once and printed with ESC|tL; a barcode sized in
-// MapMode units (half the line wide); the QR code; ESC|100fP to cut.
+// MapMode units (half the line wide); the QR code 25 mm wide; ESC|100fP to cut.
 bool PrintReceipt(Device& printer, const std::wstring& logoPath) {
     if (!printer.Number(L"CapRecPresent")) {
         std::printf("This Printer doesn't have the Receipt Station.\n");
@@ -374,8 +374,8 @@ bool PrintReceipt(Device& printer, const std::wstring& logoPath) {
         print(ESC + std::wstring(L"|cA") + L"Scan for your e-receipt:\n", "QR caption, centred");
         printer.Call(L"PrintBarCode",
                      {Value(PTR_S_RECEIPT), Value(L"https://receipts.example/0013/0031"), Value(PTR_BCS_QRCODE),
-                      Value(200), Value(6), Value(PTR_BC_CENTER), Value(PTR_BC_TEXT_NONE)},
-                     "2, https://receipts.example/0013/0031, QR, module 6, centre");
+                      Value(2500), Value(2500), Value(PTR_BC_CENTER), Value(PTR_BC_TEXT_NONE)},
+                     "2, https://receipts.example/0013/0031, QR, 25 mm, centre");
         print(ESC + std::wstring(L"|100fP"), "feed to the cutter and cut (ESC|100fP)");
     } else {
         std::printf("Fails to output to a printer: the receipt is aborted.\n");

@@ -91,6 +91,7 @@ private:
         qrEc_ = 48;
         pdfW_ = 3;
         pdfRow_ = 3;
+        pdfCols_ = 0;
         tabs_.clear();
         for (int k = 8; k < 256; k += 8) tabs_.push_back(k);
         page_ = false;
@@ -618,6 +619,7 @@ private:
         const bool qr = cn == 0x31;
         if (cn != 0x30 && cn != 0x31) return;
         switch (fn) {
+        case 0x41: if (!qr) pdfCols_ = v <= 30 ? v : 0; break;
         case 0x43: (qr ? qrSize_ : pdfW_) = std::clamp(int(v), 1, 16); break;
         case 0x44: if (!qr) pdfRow_ = std::clamp(int(v), 2, 8); break;
         case 0x45: if (qr) qrEc_ = v; break;
@@ -633,6 +635,7 @@ private:
         std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> sym(ZBarcode_Create(), ZBarcode_Delete);
         sym->symbology = qr ? BARCODE_QRCODE : BARCODE_PDF417;
         if (qr) sym->option_1 = (qrEc_ >= 48 && qrEc_ <= 51) ? qrEc_ - 47 : 1;
+        if (!qr && pdfCols_ > 0) sym->option_2 = pdfCols_;
         if (ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(data.data()), int(data.size())) >= ZINT_ERROR) {
             Note(std::string("2-D code not drawn: ") + sym->errtxt);
             return;
@@ -660,7 +663,7 @@ private:
     int hriPos_ = 0;
     bool hriFontB_ = false;
     int barH_ = 162, barW_ = 3;
-    int qrSize_ = 3, qrEc_ = 48, pdfW_ = 3, pdfRow_ = 3;
+    int qrSize_ = 3, qrEc_ = 48, pdfW_ = 3, pdfRow_ = 3, pdfCols_ = 0;
     std::string qrData_, pdfData_;
     std::vector<int> tabs_;
     bool page_ = false;

@@ -94,6 +94,8 @@ const OpCase kOps[] = {
     {"SetPdf417ModuleWidthInRange", [](Cmd& c) { return c.SetPdf417ModuleWidth(6); }, "1D 28 6B 03 00 30 43 06"},
     {"SetPdf417ModuleWidthTooWide", [](Cmd& c) { return c.SetPdf417ModuleWidth(7); }, "1D 28 6B 03 00 30 43 03"},
     {"SetPdf417ModuleWidthNegative", [](Cmd& c) { return c.SetPdf417ModuleWidth(-1); }, "1D 28 6B 03 00 30 43 03"},
+    {"SetPdf417Columns", [](Cmd& c) { return c.SetPdf417Columns(30); }, "1D 28 6B 03 00 30 41 1E"},
+    {"SetPdf417ColumnsBeyond30AreAuto", [](Cmd& c) { return c.SetPdf417Columns(31); }, "1D 28 6B 03 00 30 41 00"},
     {"SetPdf417RowHeightInRange", [](Cmd& c) { return c.SetPdf417RowHeight(8); }, "1D 28 6B 03 00 30 44 08"},
     {"SetPdf417RowHeightTooLow", [](Cmd& c) { return c.SetPdf417RowHeight(1); }, "1D 28 6B 03 00 30 44 05"},
     {"SetQrModuleSizeInRange", [](Cmd& c) { return c.SetQrModuleSize(15); }, "1D 28 6B 03 00 31 43 0F"},

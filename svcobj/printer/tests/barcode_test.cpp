@@ -114,10 +114,46 @@ const BarCodeCase kCases[] = {
          c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(4); c.SetBarCodeWidth(2);
          c.SetPdf417ModuleWidth(2); c.SetPdf417RowHeight(4); c.PrintPdf417("hello");
      }},
-    {"QrCodeModuleSizeAndNoBarHeightOrWidth", 1, Req(PTR_BCS_QRCODE, "https://x", 10, 20),
+    {"QrCodeModuleSizeAndNoBarHeightOrWidth", 1, Req(PTR_BCS_QRCODE, "https://x", 10, 6),
      [](Cmd& c) {
          c.SetJustification(1); c.SetHriPosition(2);
-         c.SetQrModuleSize(20); c.SetQrErrorCorrection(48); c.PrintQrCode("https://x", 0);
+         c.SetQrModuleSize(6); c.SetQrErrorCorrection(48); c.PrintQrCode("https://x", 0);
+     }},
+    // 34 bytes need version 3, 29 modules: half an 80 mm line gives 9-dot modules.
+    {"QrCodeWholeWidthGivesTheModule", 1, Req(PTR_BCS_QRCODE, "https://receipts.example/0013/0031", 10, 288),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2);
+         c.SetQrModuleSize(9); c.SetQrErrorCorrection(48); c.PrintQrCode("https://receipts.example/0013/0031", 0);
+     }},
+    {"QrCodeNarrowWidthTakesTheSmallestModule", 1, Req(PTR_BCS_QRCODE, "https://x", 10, 20),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2);
+         c.SetQrModuleSize(1); c.SetQrErrorCorrection(48); c.PrintQrCode("https://x", 0);
+     }},
+    {"QrCodeWideWidthTakesTheLargestModule", 1, Req(PTR_BCS_QRCODE, "https://x", 10, 576),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2);
+         c.SetQrModuleSize(15); c.SetQrErrorCorrection(48); c.PrintQrCode("https://x", 0);
+     }},
+    // "hello" takes 15 codewords: 3-dot modules leave room for one column
+    // (86 modules, 258 dots) of 15 rows; 100 dots make rows 2 modules high.
+    {"Pdf417WholeWidthAndHeightChooseModuleColumnsAndRows", 1, Req(PTR_BCS_PDF417, "hello", 100, 288),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(100); c.SetBarCodeWidth(3);
+         c.SetPdf417Columns(1); c.SetPdf417ModuleWidth(3); c.SetPdf417RowHeight(2); c.PrintPdf417("hello");
+         c.SetPdf417Columns(0);
+     }},
+    {"Pdf417WholeWidthWithRowHeightAsGiven", 1, Req(PTR_BCS_PDF417, "hello", 4, 576),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(4); c.SetBarCodeWidth(6);
+         c.SetPdf417Columns(1); c.SetPdf417ModuleWidth(6); c.SetPdf417RowHeight(4); c.PrintPdf417("hello");
+         c.SetPdf417Columns(0);
+     }},
+    {"Pdf417NarrowerThanAnySymbolTakesTheNarrowest", 1, Req(PTR_BCS_PDF417, "hello", 4, 100),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(4); c.SetBarCodeWidth(2);
+         c.SetPdf417Columns(1); c.SetPdf417ModuleWidth(2); c.SetPdf417RowHeight(4); c.PrintPdf417("hello");
+         c.SetPdf417Columns(0);
      }},
     {"MetricHeightInDotsAndModuleWidthAsGiven", 4, Req(PTR_BCS_UPCA, "12345678901", 1000, 3),
      [](Cmd& c) {
@@ -190,9 +226,13 @@ const Refusal kRefusals[] = {
 };
 
 // Refused before anything is appended: nothing to print, or a symbol that
-// is wider than the paper even with the narrowest bars.
+// is wider than the paper even with the narrowest bars (a PDF417 with more
+// data than the paper's width holds, a QR Code beyond version 40).
 TEST(BarCodeRefusal, NoDataOrNoRoomAppendsNothing) {
-    for (const BarCodeRequest& r : {Req(PTR_BCS_Code128, ""), Req(PTR_BCS_Code128, std::string_view(kLongData).substr(0, 40), 10, 400)}) {
+    const std::string pdfBeyondTheLine(1200, 'a'), qrBeyondAnyVersion(2954, 'a');
+    for (const BarCodeRequest& r : {Req(PTR_BCS_Code128, ""), Req(PTR_BCS_Code128, std::string_view(kLongData).substr(0, 40), 10, 400),
+                                    Req(PTR_BCS_PDF417, pdfBeyondTheLine, 10, 300),
+                                    Req(PTR_BCS_QRCODE, qrBeyondAnyVersion, 10, 300)}) {
         BarCodeRequest narrow = r;
         narrow.lineDots = 384;
         EscCmd pending;
@@ -227,5 +267,35 @@ TEST_P(BarCodeRefusal, LeavesTheSettingsButNoSymbol) {
 
 INSTANTIATE_TEST_SUITE_P(Refused, BarCodeRefusal, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The printer picks the smallest QR version for the data: the module count
+// changes exactly where a version's byte capacity is passed.
+TEST(TwoDimensionalSize, QrModulesFollowTheVersionCapacities) {
+    const struct { std::size_t bytes; int modules; } kVersions[] = {
+        {1, 21}, {17, 21}, {18, 25}, {53, 29}, {54, 33}, {271, 57}, {272, 61}, {2953, 177}, {2954, 0}};
+    for (const auto& v : kVersions) EXPECT_EQ(QrModules(v.bytes), v.modules) << v.bytes << " bytes";
+}
+
+// Codewords counted as the printer packs bytes: 100 bytes need 86 data and
+// 16 correction codewords, 4 columns at 2-dot modules hold them in 26 rows;
+// far more data than one 3-dot column holds moves to narrower modules.
+TEST(TwoDimensionalSize, Pdf417LayoutKeepsToTheWidthAndNinetyRows) {
+    const auto four = Pdf417LayoutFor(100, 280, 0, 576);
+    ASSERT_TRUE(four);
+    EXPECT_EQ(four->module, 2);
+    EXPECT_EQ(four->columns, 4);
+    EXPECT_EQ(four->rows, 26);
+    const auto wide = Pdf417LayoutFor(300, 300, 0, 576);
+    ASSERT_TRUE(wide);
+    EXPECT_LE((69 + 17 * wide->columns) * wide->module, 300);
+    EXPECT_LE(wide->rows, 90);
+    EXPECT_FALSE(Pdf417LayoutFor(1200, 576, 0, 576));
+    // A height limit trades the module for columns: 4-dot modules would
+    // need 71 rows, 568 dots at the lowest; 3-dot ones in 7 columns, 246.
+    const auto low = Pdf417LayoutFor(300, 576, 300, 576);
+    ASSERT_TRUE(low);
+    EXPECT_EQ(low->module, 3);
+    EXPECT_EQ(low->columns, 7);
+}
 
 }  // namespace

@@ -223,9 +223,17 @@ TEST_F(Graphics, EverySymbologyOfThePrinterGoesOutAtOnce) {
         {201, L"PDF", 10, 3,
          "1D 68 0A 1D 77 03 1D 28 6B 03 00 30 43 03 1D 28 6B 03 00 30 44 05 1D 28 6B 06 00 30 50 30 504446"
          " 1D 28 6B 03 00 30 51 30 0A"},
-        // No height or width command; module size 20 out of range (5).
-        {204, L"QR", 10, 20,
-         "1D 28 6B 03 00 31 43 05 1D 28 6B 03 00 31 45 30 1D 28 6B 05 00 31 50 30 5152 1D 28 6B 03 00 31 51 30"},
+        // UPOS: the whole width. 13 codewords fit one column of 3-dot
+        // modules (258 dots) in 13 rows; 200 dots make each row 5 modules high.
+        {201, L"PDF", 200, 288,
+         "1D 68 C8 1D 77 03 1D 28 6B 03 00 30 41 01 1D 28 6B 03 00 30 43 03 1D 28 6B 03 00 30 44 05"
+         " 1D 28 6B 06 00 30 50 30 504446 1D 28 6B 03 00 30 51 30 0A 1D 28 6B 03 00 30 41 00"},
+        // No height or width command; a width up to 6 is the module size.
+        {204, L"QR", 10, 6,
+         "1D 28 6B 03 00 31 43 06 1D 28 6B 03 00 31 45 30 1D 28 6B 05 00 31 50 30 5152 1D 28 6B 03 00 31 51 30"},
+        // The whole width over version 1's 21 modules: 13-dot modules.
+        {204, L"QR", 10, 288,
+         "1D 28 6B 03 00 31 43 0D 1D 28 6B 03 00 31 45 30 1D 28 6B 05 00 31 50 30 5152 1D 28 6B 03 00 31 51 30"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.symbology << " " << std::string(c.data, c.data + wcslen(c.data)));

@@ -3,7 +3,8 @@
 # The demo's program against the virtual printer at $ZV_PRINTER_ADDR, with
 # device entries written the way the demo writes them: every call must
 # answer 0, and the printer must have received the logo, both barcodes (the
-# UPC-A one with a module width the printer takes), the feed to the cutter
+# UPC-A one with a module width the printer takes, the QR code's modules
+# from its 25 mm width), the feed to the cutter
 # with its cut, and the drawer kick.
 set -u
 EXE="$1"
@@ -39,7 +40,7 @@ done <<'SEQ'
 raster-image 1D7630
 UPC-A-barcode 1D6B41
 barcode-module-width-2-to-6 1D770[2-6]
-QR-code 1D286B
+QR-code-of-6-dot-modules-for-25-mm 1D286B0300314306
 feed-to-cutter-and-cut 1D564[12]00
 drawer-kick 1B70303232
 SEQ

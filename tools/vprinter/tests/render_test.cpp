@@ -293,6 +293,14 @@ TEST(Render, QrCodeModulesMatchZint) {
         for (int x = 0; x < ps->width; ++x)
             wrong += p.At(x * 2 + 1, r * 8 + 4) != bool((ps->encoded_data[r][x >> 3] >> (x & 7)) & 1);
     EXPECT_EQ(wrong, 0);
+
+    // Columns set (fn 65): one column is 86 modules wide; 0 lets zint choose again.
+    const Bytes oneColumn = B({0x1D, 0x28, 0x6B, 3, 0, 0x30, 0x41, 1});
+    const Bytes autoColumns = B({0x1D, 0x28, 0x6B, 3, 0, 0x30, 0x41, 0});
+    const Image narrow = vp::Render(oneColumn + pdf, 80);
+    EXPECT_EQ(Ink(narrow).x1 - Ink(narrow).x0 + 1, 86 * 2);
+    EXPECT_GT(narrow.height, p.height);
+    EXPECT_EQ(vp::Render(oneColumn + autoColumns + pdf, 80).height, p.height);
 }
 
 TEST(Render, PageModeAreaAndDirection) {
