@@ -122,6 +122,10 @@ int Pdf417Codewords(std::size_t bytes) {
 }
 
 constexpr int kPdf417MaxColumns = 30, kPdf417MaxRows = 90;
+// A line feed at the default spacing (and the height of the HRI text with
+// its gap), and the blank kept around a turned symbol on its page.
+constexpr int kLineFeedDots = 30;
+constexpr int kQuietDots = 32;
 
 // The widest module (then the most columns) whose symbol fits widthDots in
 // at most 90 rows, and heightDots (0: any) at the lowest rows; where no
@@ -166,6 +170,16 @@ int QrModules(std::size_t bytes) {
     for (int version = 1; version <= 40; ++version)
         if (bytes <= static_cast<std::size_t>(kQrBytesAtLevelL[version - 1])) return 17 + 4 * version;
     return 0;
+}
+
+// The widest symbol of the given module width on the line (for a turned
+// symbol, whose size has to be known to frame it); {} when none fits.
+std::optional<Pdf417Layout> Pdf417LayoutAtModule(std::size_t bytes, int module, int lineDots) {
+    const int columns = std::min(kPdf417MaxColumns, (lineDots / std::max(1, module) - 69) / 17);
+    if (columns < 1) return std::nullopt;
+    const int rows = std::max(3, (Pdf417Codewords(bytes) + columns - 1) / columns);
+    if (rows > kPdf417MaxRows) return std::nullopt;
+    return Pdf417Layout{module, columns, rows};
 }
 
 std::optional<Pdf417Layout> Pdf417LayoutFor(std::size_t bytes, int widthDots, int heightDots, int lineDots) {
@@ -220,6 +234,40 @@ int AppendBarCode(Cmd& pending, int mapMode, const BarCodeRequest& r) {
     } else if (!moduleGiven && s != nullptr && s->kind != Kind::Pdf417 && s->kind != Kind::QrCode) {
         module = std::clamp(widthDots, kMinModuleDots, kMaxModuleDots);
     }
+
+    // A turned symbol is printed on a page of its own size, so its size has
+    // to be known: a PDF417 gets its columns even where the printer would
+    // choose them.
+    const bool sideways = r.rotation == PTR_RP_RIGHT90 || r.rotation == PTR_RP_LEFT90;
+    const bool turned = sideways || r.rotation == PTR_RP_ROTATE180;
+    int rows = 0;
+    if (turned && s != nullptr && s->kind == Kind::Pdf417 && pdfColumns == 0) {
+        const int given = symbolWidth >= kMinModuleDots && symbolWidth <= kMaxModuleDots ? static_cast<int>(symbolWidth) : 3;
+        std::optional<Pdf417Layout> layout = Pdf417LayoutAtModule(data.size(), given, r.lineDots);
+        if (!layout) layout = Pdf417LayoutFor(data.size(), r.lineDots, 0, r.lineDots);
+        if (!layout) return OPOS_E_ILLEGAL;
+        module = layout->module;
+        symbolWidth = layout->module;
+        pdfColumns = layout->columns;
+    }
+    if (pdfColumns > 0) rows = std::max(3, (Pdf417Codewords(data.size()) + pdfColumns - 1) / pdfColumns);
+    int lengthDots = 0, depthDots = 0;  // across and down the upright symbol, line feed and text included
+    if (turned && s != nullptr) {
+        const int lineFeed = s->kind == Kind::QrCode ? 0 : kLineFeedDots;
+        if (s->kind == Kind::QrCode) {
+            const int qrModule = symbolWidth >= 1 && symbolWidth <= kMaxQrModuleDots ? static_cast<int>(symbolWidth) : 5;
+            lengthDots = depthDots = QrModules(data.size()) * qrModule;
+        } else if (s->kind == Kind::Pdf417) {
+            const int rowHeight = symbolHeight >= kMinPdf417RowHeight && symbolHeight <= kMaxPdf417RowHeight ? static_cast<int>(symbolHeight) : 5;
+            lengthDots = (69 + 17 * pdfColumns) * module;
+            depthDots = rows * rowHeight * module;
+        } else {
+            lengthDots = modules * module;
+            depthDots = std::clamp(ToDots(mapMode, static_cast<int>(r.height)), 1, 255) +
+                        (r.textPosition == PTR_BC_TEXT_NONE ? 0 : kLineFeedDots);
+        }
+        depthDots += lineFeed;
+    }
     const int margin = r.alignment >= 0 ? std::clamp(ToDots(mapMode, static_cast<int>(r.alignment)), 0, r.lineDots - 1) : 0;
 
     // Alignment, HRI position and size go in first and stay even when the
@@ -239,12 +287,20 @@ int AppendBarCode(Cmd& pending, int mapMode, const BarCodeRequest& r) {
 
     if (s == nullptr) throw OposError(kBarCodeRefusedMessage);
     // A refused symbol leaves no half barcode.
-    return AppendWhole(pending, [&](Cmd& symbol) {
+    return AppendWhole(pending, [&](Cmd& symbol) -> int {
+        if (turned) {
+            // Sideways the symbol runs down the paper; upside down it keeps its depth.
+            symbol.SelectPageMode();
+            symbol.SetPrintArea(0, 0, r.lineDots, std::min((sideways ? lengthDots : depthDots) + kQuietDots, 0xFFFF));
+            symbol.SetPrintDirection(static_cast<int>(r.rotation));
+        }
         if (pdfColumns > 0) symbol.SetPdf417Columns(pdfColumns);
         const int symbolRc = Symbol(symbol, *s, data, symbolHeight, symbolWidth);
+        if (symbolRc != OPOS_SUCCESS) return symbolRc;
+        if (turned) symbol.PrintPage();
         // The margin and the columns were for this symbol only.
-        if (symbolRc == OPOS_SUCCESS && r.alignment >= 0) symbol.SetLeftMargin(0, 0);
-        if (symbolRc == OPOS_SUCCESS && pdfColumns > 0) symbol.SetPdf417Columns(0);
-        return symbolRc;
+        if (r.alignment >= 0) symbol.SetLeftMargin(0, 0);
+        if (pdfColumns > 0) symbol.SetPdf417Columns(0);
+        return OPOS_SUCCESS;
     });
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "svcobj/escpos/cmd.h"
+#include "svcobj/foundation/opos_ptr.h"
 
 struct BarCodeRequest {
     long station = 0;
@@ -17,6 +18,7 @@ struct BarCodeRequest {
     long alignment = 0;     // PTR_BC_LEFT/CENTER/RIGHT, or the distance from the left edge
     long textPosition = 0;  // PTR_BC_TEXT_NONE/ABOVE/BELOW
     int lineDots = 576;     // the paper's printable width
+    long rotation = PTR_RP_NORMAL;  // RotateSpecial: NORMAL, RIGHT90, LEFT90 or ROTATE180
 };
 
 // The module widths (GS w) receipt printers take.
@@ -58,6 +60,8 @@ int JustificationFor(long alignment);
 // PDF417 the whole width chooses module and columns, and a height above 8
 // is the whole height, shared out over the rows; 8 or less stays the row
 // height. QR Code takes no height.
+// A turned symbol (rotation RIGHT90, LEFT90 or ROTATE180) is printed on a
+// page-mode page of its own size in that direction.
 // Returns 0; 106 for empty Code 128 data or a symbol that does not fit
 // the line even with the narrowest module (nothing appended); 111 when the
 // buffer cannot grow. A wrong station, a symbology this printer

@@ -93,6 +93,8 @@ HRESULT ZevereCOposPrinter::PrintBarCode(long Station, BSTR Data, long Symbology
         request.alignment = Alignment;
         request.textPosition = TextPosition;
         request.lineDots = PaperWidthDots(m_paperType);
+        // Inside a sideways block or a page the symbol is turned with them.
+        request.rotation = (m_outputMode & (kOutputSideways | kOutputPageMode)) ? PTR_RP_NORMAL : RotateSpecial;
         long rc = AppendBarCode(*m_pCmd, static_cast<int>(MapMode), request);
         if (rc == OPOS_E_ILLEGAL) kLog.Warn("Warning: PrintBarCode: no data, or wider than the paper with the narrowest bars");
         if (rc == OPOS_E_FAILURE) Fail("PrintBarCode", "out of memory for the barcode");

@@ -164,9 +164,9 @@ const NumberProperty<ZevereCOposPrinter>* ZevereCOposPrinter::FindNumberProperty
         {PIDXPtr_RotateSpecial, "RotateSpecial", R::None, nullptr, nullptr,
          [](P& p) -> long { return p.RotateSpecial; },
          [](P& p, long n) -> long {
-             // PrintBarCode prints upright only; sideways barcodes go through RotatePrint.
-             if (n != PTR_RP_NORMAL) {
-                 kLog.Warn("Warning: RotateSpecial " + NumToString(n) + ": barcodes print upright only");
+             // The rotations of RecBarCodeRotationList; PrintBarCode turns the symbol.
+             if (n != PTR_RP_NORMAL && n != PTR_RP_RIGHT90 && n != PTR_RP_LEFT90 && n != PTR_RP_ROTATE180) {
+                 kLog.Warn("Warning: RotateSpecial " + NumToString(n) + " is not a rotation of RecBarCodeRotationList");
                  return OPOS_E_ILLEGAL;
              }
              p.RotateSpecial = n;

@@ -75,4 +75,43 @@ TEST(BarCodePicture, WholeSizeSymbolsFitWhatWasAsked) {
     }
 }
 
+// Turned by RotateSpecial: sideways the symbol runs down the paper, as long
+// as it is wide upright; upside down it keeps its size.
+TEST(BarCodePicture, TurnedSymbolsKeepTheirSize) {
+    const std::string url = "https://receipts.example/0013/0031";
+    const struct {
+        long symbology;
+        std::string_view data;
+        long height, width;
+    } kSymbols[] = {
+        {PTR_BCS_UPCA, "12345678901", 100, 3},
+        {PTR_BCS_QRCODE, url, 0, 6},
+        {PTR_BCS_PDF417, "hello", 100, 288},
+    };
+    for (const auto& symbol : kSymbols) {
+        SCOPED_TRACE(symbol.data);
+        Box upright;
+        for (long rotation : {PTR_RP_NORMAL, PTR_RP_RIGHT90, PTR_RP_LEFT90, PTR_RP_ROTATE180}) {
+            SCOPED_TRACE(rotation);
+            BarCodeRequest r{PTR_S_RECEIPT, symbol.data, symbol.symbology, symbol.height, symbol.width,
+                             PTR_BC_CENTER, PTR_BC_TEXT_NONE, 576, rotation};
+            EscCmd bytes;
+            ASSERT_EQ(AppendBarCode(bytes, PTR_MM_DOTS, r), OPOS_SUCCESS);
+            const vp::Image paper = vp::Render(vp::Bytes(bytes.Data(), bytes.Data() + bytes.Length()), 80);
+            for (const vp::Note& n : paper.notes) ADD_FAILURE() << "the printer noted: " << n.text;
+            const Box ink = InkOf(paper);
+            ASSERT_GE(ink.x1, 0) << "nothing printed";
+            const int across = ink.x1 - ink.x0 + 1, down = ink.y1 - ink.y0 + 1;
+            if (rotation == PTR_RP_NORMAL) {
+                upright = ink;
+                continue;
+            }
+            const int wide = upright.x1 - upright.x0 + 1, deep = upright.y1 - upright.y0 + 1;
+            const bool sideways = rotation != PTR_RP_ROTATE180;
+            EXPECT_EQ(down, sideways ? wide : deep);
+            EXPECT_EQ(across, sideways ? deep : wide);
+        }
+    }
+}
+
 }  // namespace

@@ -33,6 +33,11 @@ BarCodeRequest Req(long symbology, std::string_view data, long height = 10, long
     return {PTR_S_RECEIPT, data, symbology, height, width, alignment, textPosition};
 }
 
+BarCodeRequest Turned(BarCodeRequest r, long rotation) {
+    r.rotation = rotation;
+    return r;
+}
+
 const BarCodeCase kCases[] = {
     {"UpcACentredTextBelow", 1, Req(PTR_BCS_UPCA, "12345678901"),
      [](Cmd& c) {
@@ -186,6 +191,35 @@ const BarCodeCase kCases[] = {
      [](Cmd& c) {
          c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(50); c.SetBarCodeWidth(2);
          c.PrintCode128BarCode("{BABCDEFGHIJ", 0x49);
+     }},
+    // RotateSpecial: a page of the symbol's size, turned. Sideways the page
+    // is as long as the symbol (95 modules of 3 dots, and a quiet 32).
+    {"UpcATurnedRight", 1, Turned(Req(PTR_BCS_UPCA, "12345678901"), PTR_RP_RIGHT90),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(10); c.SetBarCodeWidth(3);
+         c.SelectPageMode(); c.SetPrintArea(0, 0, 576, 95 * 3 + 32); c.SetPrintDirection(PTR_RP_RIGHT90);
+         c.PrintUpcBarCode("12345678901", 0x41); c.PrintPage();
+     }},
+    // Upside down it is as deep as the bars, the text and the line feed.
+    {"Ean13UpsideDownWithALeftMargin", 1, Turned(Req(PTR_BCS_JAN13, "400638133393", 100, 3, 40), PTR_RP_ROTATE180),
+     [](Cmd& c) {
+         c.SetJustification(0); c.SetLeftMargin(40, 0); c.SetHriPosition(2); c.SetBarCodeHeight(100); c.SetBarCodeWidth(3);
+         c.SelectPageMode(); c.SetPrintArea(0, 0, 576, 100 + 30 + 30 + 32); c.SetPrintDirection(PTR_RP_ROTATE180);
+         c.PrintEanBarCode("400638133393", 0x43); c.PrintPage(); c.SetLeftMargin(0, 0);
+     }},
+    {"QrCodeTurnedLeft", 1, Turned(Req(PTR_BCS_QRCODE, "https://x", 10, 6), PTR_RP_LEFT90),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2);
+         c.SelectPageMode(); c.SetPrintArea(0, 0, 576, 21 * 6 + 32); c.SetPrintDirection(PTR_RP_LEFT90);
+         c.SetQrModuleSize(6); c.SetQrErrorCorrection(48); c.PrintQrCode("https://x", 0); c.PrintPage();
+     }},
+    // A turned PDF417 gets its columns: the most that 2-dot modules fit on the line.
+    {"Pdf417TurnedGetsItsColumns", 1, Turned(Req(PTR_BCS_PDF417, "hello", 4, 2), PTR_RP_RIGHT90),
+     [](Cmd& c) {
+         c.SetJustification(1); c.SetHriPosition(2); c.SetBarCodeHeight(4); c.SetBarCodeWidth(2);
+         c.SelectPageMode(); c.SetPrintArea(0, 0, 576, (69 + 17 * 12) * 2 + 32); c.SetPrintDirection(PTR_RP_RIGHT90);
+         c.SetPdf417Columns(12); c.SetPdf417ModuleWidth(2); c.SetPdf417RowHeight(4); c.PrintPdf417("hello");
+         c.PrintPage(); c.SetPdf417Columns(0);
      }},
     {"WideWidthTakesTheWidestModule", 1, Req(PTR_BCS_JAN8, "1234567", 50, 2000),
      [](Cmd& c) {

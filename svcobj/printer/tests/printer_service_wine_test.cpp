@@ -548,10 +548,14 @@ TEST_F(ServiceObject, WritesAndTheirEffects) {
     EXPECT_EQ(Number(8518), 1);
     EXPECT_EQ(SetNumber(8531, 0), 0);
     EXPECT_EQ(Number(8531), 1);
-    // Barcodes print upright; a sideways one is RotatePrint's.
-    EXPECT_EQ(SetNumber(8036, 0x0101), 106);
+    // RotateSpecial takes the rotations of RecBarCodeRotationList, nothing else.
+    EXPECT_EQ(Text(1008007), "0,R90,L90,180");
+    for (long rotation : {0x0101L, 0x0102L, 0x0103L, 0x0001L}) {
+        EXPECT_EQ(SetNumber(8036, rotation), 0) << rotation;
+        EXPECT_EQ(Number(8036), rotation);
+    }
+    for (long refused : {0L, 0x0104L, 0x1101L}) EXPECT_EQ(SetNumber(8036, refused), 106) << refused;
     EXPECT_EQ(Number(8036), 1);
-    EXPECT_EQ(SetNumber(8036, 1), 0);
 
     VARIANT timeout = PrinterApp::Long(0);
     ASSERT_EQ(Invoke(L"ClaimDevice", &timeout, 1), 0);
@@ -563,6 +567,21 @@ TEST_F(ServiceObject, WritesAndTheirEffects) {
     const size_t fontB = bytes.find("1B4D01");
     ASSERT_NE(fontB, std::string::npos) << bytes;
     EXPECT_NE(bytes.find("1B4D00", fontB), std::string::npos) << bytes;
+
+    // The next barcode is turned: a page of its own, printed down the paper.
+    ASSERT_EQ(SetNumber(8036, 0x0101), 0);
+    ASSERT_EQ(vprinter::Control("clear"), "OK");
+    VARIANT barcode[7] = {PrinterApp::Long(-11), PrinterApp::Long(-1), PrinterApp::Long(3), PrinterApp::Long(10),
+                          PrinterApp::Long(108), {}, PrinterApp::Long(2)};
+    V_VT(&barcode[5]) = VT_BSTR;
+    V_BSTR(&barcode[5]) = SysAllocString(L"AB");
+    EXPECT_EQ(Invoke(L"PrintBarCode", barcode, 7), 0);
+    SysFreeString(V_BSTR(&barcode[5]));
+    // Code 39 "AB": 63 modules of 3 dots and a quiet 32 down the page.
+    const std::string turned = vprinter::Bytes();
+    EXPECT_NE(turned.find("1B6100" "1D4800" "1D680A" "1D7703" "1B4C" "1B57000000004002DD00" "1B5403" "1D6B45024142" "0A" "0C"),
+              std::string::npos)
+        << turned;
 }
 
 TEST_F(ServiceObject, StringsUnderBinaryConversionAndTheUnknownIndex) {
