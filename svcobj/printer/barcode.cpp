@@ -200,7 +200,8 @@ int JustificationFor(long alignment) {
     return 2;
 }
 
-int AppendBarCode(Cmd& pending, int mapMode, const BarCodeRequest& r) {
+int AppendBarCode(Cmd& pending, int mapMode, const BarCodeRequest& r, int* lengthDotsOut) {
+    if (lengthDotsOut != nullptr) *lengthDotsOut = 0;
     if (r.station != PTR_S_RECEIPT) throw OposError("PrintBarCode: Invalid Station");
     const Symbology* s = Find(r.symbology);
     if (s != nullptr && s->kind == Kind::Code128 && r.data.empty()) return OPOS_E_ILLEGAL;
@@ -240,8 +241,9 @@ int AppendBarCode(Cmd& pending, int mapMode, const BarCodeRequest& r) {
     // choose them.
     const bool sideways = r.rotation == PTR_RP_RIGHT90 || r.rotation == PTR_RP_LEFT90;
     const bool turned = sideways || r.rotation == PTR_RP_ROTATE180;
+    const bool sized = turned || lengthDotsOut != nullptr;
     int rows = 0;
-    if (turned && s != nullptr && s->kind == Kind::Pdf417 && pdfColumns == 0) {
+    if (sized && s != nullptr && s->kind == Kind::Pdf417 && pdfColumns == 0) {
         const int given = symbolWidth >= kMinModuleDots && symbolWidth <= kMaxModuleDots ? static_cast<int>(symbolWidth) : 3;
         std::optional<Pdf417Layout> layout = Pdf417LayoutAtModule(data.size(), given, r.lineDots);
         if (!layout) layout = Pdf417LayoutFor(data.size(), r.lineDots, 0, r.lineDots);
@@ -252,7 +254,7 @@ int AppendBarCode(Cmd& pending, int mapMode, const BarCodeRequest& r) {
     }
     if (pdfColumns > 0) rows = std::max(3, (Pdf417Codewords(data.size()) + pdfColumns - 1) / pdfColumns);
     int lengthDots = 0, depthDots = 0;  // across and down the upright symbol, line feed and text included
-    if (turned && s != nullptr) {
+    if (sized && s != nullptr) {
         const int lineFeed = s->kind == Kind::QrCode ? 0 : kLineFeedDots;
         if (s->kind == Kind::QrCode) {
             const int qrModule = symbolWidth >= 1 && symbolWidth <= kMaxQrModuleDots ? static_cast<int>(symbolWidth) : 5;
@@ -287,7 +289,7 @@ int AppendBarCode(Cmd& pending, int mapMode, const BarCodeRequest& r) {
 
     if (s == nullptr) throw OposError(kBarCodeRefusedMessage);
     // A refused symbol leaves no half barcode.
-    return AppendWhole(pending, [&](Cmd& symbol) -> int {
+    const int symbolRc = AppendWhole(pending, [&](Cmd& symbol) -> int {
         if (turned) {
             // Sideways the symbol runs down the paper; upside down it keeps its depth.
             symbol.SelectPageMode();
@@ -303,4 +305,6 @@ int AppendBarCode(Cmd& pending, int mapMode, const BarCodeRequest& r) {
         if (pdfColumns > 0) symbol.SetPdf417Columns(0);
         return OPOS_SUCCESS;
     });
+    if (symbolRc == OPOS_SUCCESS && lengthDotsOut != nullptr) *lengthDotsOut = lengthDots + kQuietDots;
+    return symbolRc;
 }

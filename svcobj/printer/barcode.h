@@ -68,7 +68,10 @@ int JustificationFor(long alignment);
 // lacks and data the symbology refuses raise OposError with the method's
 // message. A wrong station appends nothing; the other refusals leave the
 // justification, HRI and size commands in pending, never part of a symbol.
-int AppendBarCode(Cmd& pending, int mapMode, const BarCodeRequest& request);
+// lengthDots, when given, receives how far the symbol (a quiet margin
+// included) runs along its line, for a sideways block to make room for it;
+// a PDF417 then gets explicit columns so that this is known.
+int AppendBarCode(Cmd& pending, int mapMode, const BarCodeRequest& request, int* lengthDots = nullptr);
 
 // The message OposError carries when the symbology or its data is refused.
 extern const char* const kBarCodeRefusedMessage;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "svcobj/printer/rotation.h"
+
 namespace {
 
 constexpr int kDots58mm = 384;
@@ -20,7 +22,6 @@ constexpr int kCutterDistanceDots = 150;
 // The sideways block's page area (rotation.cpp): 512 dots across, one
 // 24-dot cell per character along, up to 0xFFFF dots.
 constexpr int kSidewaysAreaWidth = 512;
-constexpr int kSidewaysCellDots = 24;
 constexpr int kSidewaysMaxArea = 0xFFFF;
 
 LineMetrics MetricsOf(const Font& font, int lineChars) {

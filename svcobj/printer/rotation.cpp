@@ -14,7 +14,7 @@ namespace {
 // 24-dot character cell per byte plus one.
 constexpr int kShortLine = 20;
 constexpr int kShortArea = 504;
-constexpr int kCellDots = 24;
+constexpr int kCellDots = kSidewaysCellDots;
 constexpr int kLeadDots = 21;  // feed before a sideways block so it clears the cutter
 constexpr int kAreaWidth = 512;
 constexpr int kMaxArea = 0xFFFF;  // the print-area command holds two bytes

@@ -9,7 +9,11 @@ struct RotationState {
     int longestText = 0;  // most bytes one deferred print call appended since then
 };
 
-// Print methods call this for every text they defer while sideways.
+// Along a sideways line, one character cell of the block's print area.
+constexpr int kSidewaysCellDots = 24;
+
+// Print methods call this for every text they defer while sideways (a
+// barcode counts the cells its length takes).
 inline void NoteDeferredText(RotationState& state, int bytes) {
     if (bytes > state.longestText) state.longestText = bytes;
 }

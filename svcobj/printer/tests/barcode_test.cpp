@@ -302,6 +302,28 @@ TEST_P(BarCodeRefusal, LeavesTheSettingsButNoSymbol) {
 INSTANTIATE_TEST_SUITE_P(Refused, BarCodeRefusal, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Inside a sideways block the symbol's length sizes the block: known for
+// every symbology, a PDF417 then with explicit columns.
+TEST(TwoDimensionalSize, TheLengthAlongTheLineIsReportedWhenAsked) {
+    const struct {
+        BarCodeRequest request;
+        int length;
+        const char* columns;  // expected in the bytes, or nullptr
+    } kCases[] = {
+        {Req(PTR_BCS_UPCA, "12345678901"), 95 * 3 + 32, nullptr},
+        {Req(PTR_BCS_QRCODE, "https://x", 10, 6), 21 * 6 + 32, nullptr},
+        {Req(PTR_BCS_PDF417, "hello", 4, 2), (69 + 17 * 12) * 2 + 32, "1D 28 6B 03 00 30 41 0C"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.length);
+        EscCmd pending;
+        int length = -1;
+        ASSERT_EQ(AppendBarCode(pending, 1, c.request, &length), OPOS_SUCCESS);
+        EXPECT_EQ(length, c.length);
+        if (c.columns) EXPECT_NE(HexOf(pending).find(c.columns), std::string::npos);
+    }
+}
+
 // The printer picks the smallest QR version for the data: the module count
 // changes exactly where a version's byte capacity is passed.
 TEST(TwoDimensionalSize, QrModulesFollowTheVersionCapacities) {

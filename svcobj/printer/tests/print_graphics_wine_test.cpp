@@ -535,6 +535,15 @@ TEST_F(Graphics, ASidewaysBlockIsFramedWhenTheRotationChanges) {
     ASSERT_EQ(vprinter::Control("clear"), "OK");
     EXPECT_EQ(Code39AB(), 0);
     EXPECT_EQ(Printed(), H(kCode39AB)) << "printed at once after the rotation ended";
+
+    // A barcode longer than the block's usual 504 dots makes room for
+    // itself: Code 128 of 20 characters, 255 modules of 2 dots and a quiet
+    // 32, take 23 cells of 24 dots and one more.
+    ASSERT_EQ(vprinter::Control("clear"), "OK");
+    EXPECT_EQ(app->Method(kRotatePrint, {2, 258}), 0);
+    EXPECT_EQ(BarCode(L"ABCDEFGHIJKLMNOPQRST", 110, 50, 2), 0);
+    EXPECT_EQ(app->Method(kRotatePrint, {2, 1}), 0);
+    EXPECT_EQ(Printed().rfind(H("1B 4C 1B 57 00 00 00 00 00 02 40 02 1B 54 01"), 0), 0u) << Printed();
 }
 
 TEST_F(Graphics, APageIsFramedWithThePrintAreaAndPosition) {
