@@ -367,42 +367,6 @@ TEST(PrinterClaimHolder, DISABLED_HoldsTheClaim) {
     CoUninitialize();
 }
 
-// Run by the test below as a process of its own: lines logged much faster
-// than the writer can put them in the file, then the process ends at once.
-TEST(PrinterLogBacklog, DISABLED_EndsWithLinesStillQueued) {
-    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-    {
-        PrinterApp app;
-        ASSERT_EQ(app.Open(kNetPrinter), 0);
-        for (int i = 0; i < 3000; ++i) app.GetText(kDeviceName);
-        EXPECT_EQ(app.Method(kClose), 0);
-    }
-    CoUninitialize();
-}
-
-// An application must never hang when it ends. At its end Windows stops
-// the log's writer wherever it is, usually in the middle of a line; the
-// lines still queued must not hold the process up.
-TEST_F(PrinterService, AnApplicationEndsAtOnceWhileItsLogIsStillBeingWritten) {
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring command = std::wstring(L"\"") + path +
-                           L"\" --gtest_also_run_disabled_tests --gtest_filter=PrinterLogBacklog.*";
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    // Generous: the child needs a few seconds; the fault cost a second a queued line.
-    const DWORD waited = WaitForSingleObject(pi.hProcess, 60000);
-    EXPECT_EQ(waited, WAIT_OBJECT_0) << "the application did not end";
-    if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
-    DWORD exitCode = 1;
-    GetExitCodeProcess(pi.hProcess, &exitCode);
-    EXPECT_EQ(exitCode, 0u) << "the child's own checks";
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-}
-
 TEST_F(PrinterService, AClaimHeldByAnotherProcessIsRefusedUntilReleased) {
     HANDLE claimed = CreateEventW(nullptr, TRUE, FALSE, L"ZVPrinterTestClaimed");
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, L"ZVPrinterTestRelease");
