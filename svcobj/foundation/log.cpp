@@ -243,9 +243,12 @@ void CFileLog::Rotate() {
 }
 
 void CFileLog::WriteRecord(const LogRecord& record) {
-    // Bounded: at process exit the lock may belong to a thread that is gone.
     std::unique_lock<std::timed_mutex> guard(m_fileLock, std::chrono::milliseconds(1000));
-    if (!guard.owns_lock() || !m_file) return;  // lines without a file are lost
+    if (guard.owns_lock()) WriteRecordLocked(record);
+}
+
+void CFileLog::WriteRecordLocked(const LogRecord& record) {
+    if (!m_file) return;  // lines without a file are lost
     // Asking costs a file open: every 64 lines is soon enough while lines
     // flow (a rotated file is deleted only after three more rotations), and
     // after any pause, in which other processes may have rotated many times.
@@ -340,8 +343,14 @@ void CFileLog::ShutdownAtProcessExit() {
         m_stop = true;
         m_shutDown = true;
     }
-    for (const LogRecord& record : rest) WriteRecord(record);
-    CloseFile();
+    // One bounded wait for the whole rest, not one a line: a writer ended in
+    // the middle of a line left the file's lock taken for good, and waiting
+    // for it line by line kept the process from ending for a second a line.
+    std::unique_lock<std::timed_mutex> file(m_fileLock, std::chrono::milliseconds(100));
+    if (file.owns_lock()) {
+        for (const LogRecord& record : rest) WriteRecordLocked(record);
+        m_file.reset();
+    }
     m_writer->Abandon();
 }
 

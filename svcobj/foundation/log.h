@@ -121,6 +121,7 @@ private:
     void StartWriter();
     void WriterLoop();
     void WriteRecord(const LogRecord& record);
+    void WriteRecordLocked(const LogRecord& record);  // with m_fileLock held
     void CloseFile();
     // With the file lock held: the sink for a path, and a note line for
     // the one that took its place.

@@ -33,6 +33,19 @@ HMODULE ThisModule() {
     return module;
 }
 
+// A caller on another thread may still wait in here when the application
+// lets the object go and ends COM on its thread, which unloads this DLL: the
+// caller would return into unmapped code. From the first such call on, the
+// DLL stays loaded for the rest of the process.
+void KeepModuleLoaded() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        HMODULE module = nullptr;
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                           reinterpret_cast<LPCWSTR>(&KeepModuleLoaded), &module);
+    });
+}
+
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kEventMessage) {
         auto* call = reinterpret_cast<EventCall*>(lParam);
@@ -348,6 +361,7 @@ HRESULT ControlObject::InvokeCallback(const Member& member, DISPPARAMS* params, 
     if (GetCurrentThreadId() == m_thread || m_window == nullptr) {
         FireEvent(member.eventId, params);
     } else {
+        KeepModuleLoaded();
         EventCall call{this, member.eventId, params};
         SendMessageW(m_window, kEventMessage, 0, reinterpret_cast<LPARAM>(&call));
     }
