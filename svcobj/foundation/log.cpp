@@ -123,11 +123,17 @@ void CFileLog::StartWriter() {
         std::unique_lock<std::timed_mutex> lock(m_lock);
         if (m_shutDown) return;
         m_writer->Start(this);
-        m_finishedEvent.wait_for(lock, std::chrono::milliseconds(1000), [this] { return m_running; });
+        m_finishedEvent->wait_for(lock, std::chrono::milliseconds(1000), [this] { return m_running; });
     });
 }
 
-CFileLog::~CFileLog() { Shutdown(1000); }
+CFileLog::~CFileLog() {
+    Shutdown(1000);
+    if (m_waitsLeftAtExit) {
+        (void)m_dataEvent.release();
+        (void)m_finishedEvent.release();
+    }
+}
 
 void CFileLog::SetLogLevel(int level) { m_level.store(level, std::memory_order_relaxed); }
 
@@ -138,7 +144,7 @@ void CFileLog::Log(int level, std::string source, std::string message) {
     std::lock_guard<std::timed_mutex> guard(m_lock);
     if (m_shutDown) return;
     m_queue.push_back(LogRecord{level, std::move(message), std::move(source)});
-    m_dataEvent.notify_one();
+    m_dataEvent->notify_one();
 }
 
 void CFileLog::OpenLogFile(int location) {
@@ -288,12 +294,12 @@ void CFileLog::WriterLoop() {
         std::lock_guard<std::timed_mutex> guard(m_lock);
         m_running = true;
     }
-    m_finishedEvent.notify_all();
+    m_finishedEvent->notify_all();
     for (;;) {
         LogRecord record;
         {
             std::unique_lock<std::timed_mutex> lock(m_lock);
-            m_dataEvent.wait(lock, [this] { return !m_queue.empty() || m_stop; });
+            m_dataEvent->wait(lock, [this] { return !m_queue.empty() || m_stop; });
             if (m_queue.empty()) break;  // queued lines win over the stop request
             record = std::move(m_queue.front());
             m_queue.pop_front();
@@ -306,7 +312,7 @@ void CFileLog::WriterLoop() {
         std::lock_guard<std::timed_mutex> guard(m_lock);
         m_finished = true;
     }
-    m_finishedEvent.notify_all();
+    m_finishedEvent->notify_all();
 }
 
 void CFileLog::CloseFile() {
@@ -321,8 +327,8 @@ void CFileLog::Shutdown(int timeoutMs) {
         std::unique_lock<std::timed_mutex> lock(m_lock, deadline);
         if (!lock.owns_lock() || m_shutDown) return;
         m_stop = true;
-        m_dataEvent.notify_all();
-        if (m_writer->Started()) m_finishedEvent.wait_until(lock, deadline, [this] { return m_finished; });
+        m_dataEvent->notify_all();
+        if (m_writer->Started()) m_finishedEvent->wait_until(lock, deadline, [this] { return m_finished; });
         m_shutDown = true;
         finished = m_finished;
     }
@@ -335,6 +341,7 @@ void CFileLog::Shutdown(int timeoutMs) {
 }
 
 void CFileLog::ShutdownAtProcessExit() {
+    m_waitsLeftAtExit = true;
     std::deque<LogRecord> rest;
     {
         std::unique_lock<std::timed_mutex> lock(m_lock, std::chrono::milliseconds(100));

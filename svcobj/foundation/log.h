@@ -114,7 +114,8 @@ public:
     // timeoutMs, the rest are lost. Called by the destructor.
     void Shutdown(int timeoutMs = 1000);
     // At process exit Windows has already ended the writer thread: write
-    // what is queued on the caller's thread instead of waiting for it.
+    // what is queued on the caller's thread instead of waiting for it, and
+    // leave the writer's wait objects undestroyed.
     void ShutdownAtProcessExit();
 
 private:
@@ -142,8 +143,12 @@ private:
     std::string m_fallbackPath;
     std::timed_mutex m_lock;      // queue and flags
     std::timed_mutex m_fileLock;  // the stream
-    std::condition_variable_any m_dataEvent;
-    std::condition_variable_any m_finishedEvent;
+    // Held on the heap so that the process-exit path can leave them: Windows
+    // ends the writer wherever it is, possibly inside a wait, and destroying
+    // a condition that still counts that waiter blocks for good.
+    std::unique_ptr<std::condition_variable_any> m_dataEvent = std::make_unique<std::condition_variable_any>();
+    std::unique_ptr<std::condition_variable_any> m_finishedEvent = std::make_unique<std::condition_variable_any>();
+    bool m_waitsLeftAtExit = false;
     bool m_stop = false;
     bool m_finished = false;
     bool m_shutDown = false;
