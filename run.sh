@@ -119,6 +119,13 @@ wine_prefix() {
   # or ctest would wait on their inherited pipes.
   wineserver -p </dev/null >/dev/null 2>&1 || true
   wine64 wineboot </dev/null >/dev/null 2>&1 || true
+  # No automatic debugger: a test program that crashes ends at once and
+  # fails, instead of waiting in winedbg until the test's timeout.
+  local view
+  for view in 64 32; do
+    wine64 reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f "/reg:$view" \
+      </dev/null >/dev/null 2>&1 || true
+  done
   trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 }
 
