@@ -166,9 +166,11 @@ TEST(SvcobjLog, ASharedLogRotatesWithinItsBound) {
     }
     EXPECT_EQ(GetFileAttributesA(RotatedLogPath(path, kLogOlderFilesKept + 1).c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_NE(all.find("Log continued from " + RotatedLogPath(path, 1)), std::string::npos);
-    const std::string current = ReadFile(path);
-    EXPECT_NE(current.find(">>> first last\r\n"), std::string::npos);
-    EXPECT_NE(current.find(">>> second last\r\n"), std::string::npos);
+    // A last line that reached the limit went into the file it filled,
+    // which is the newest older one now.
+    const std::string latest = ReadFile(RotatedLogPath(path, 1)) + ReadFile(path);
+    EXPECT_NE(latest.find(">>> first last\r\n"), std::string::npos);
+    EXPECT_NE(latest.find(">>> second last\r\n"), std::string::npos);
     for (int i = 0; i <= kLogOlderFilesKept; ++i) DeleteFileA(i == 0 ? path.c_str() : RotatedLogPath(path, i).c_str());
 }
 
