@@ -127,19 +127,30 @@ constexpr int kPdf417MaxColumns = 30, kPdf417MaxRows = 90;
 constexpr int kLineFeedDots = 30;
 constexpr int kQuietDots = 32;
 
+// Modules across a PDF417 row: start, left and right row indicators and
+// stop around the data columns.
+int Pdf417Width(int columns) { return 69 + 17 * columns; }
+
+// The most columns of `module` dots that fit widthDots, in the rows the
+// codewords need there; {} when not one column fits or over 90 rows.
+std::optional<Pdf417Layout> Pdf417LayoutWith(int module, int widthDots, int codewords) {
+    const int columns = std::min(kPdf417MaxColumns, (widthDots / module - Pdf417Width(0)) / 17);
+    if (columns < 1) return std::nullopt;
+    const int rows = std::max(3, (codewords + columns - 1) / columns);
+    if (rows > kPdf417MaxRows) return std::nullopt;
+    return Pdf417Layout{module, columns, rows};
+}
+
 // The widest module (then the most columns) whose symbol fits widthDots in
 // at most 90 rows, and heightDots (0: any) at the lowest rows; where no
 // symbol is that low, the lowest. {} when no symbol is that narrow.
 std::optional<Pdf417Layout> Pdf417LayoutIn(int widthDots, int heightDots, int codewords) {
     std::optional<Pdf417Layout> lowest;
     for (int module = kMaxModuleDots; module >= kMinModuleDots; --module) {
-        const int columns = std::min(kPdf417MaxColumns, (widthDots / module - 69) / 17);
-        if (columns < 1) continue;
-        const int rows = std::max(3, (codewords + columns - 1) / columns);
-        if (rows > kPdf417MaxRows) continue;
-        const Pdf417Layout layout{module, columns, rows};
-        if (heightDots <= 0 || rows * module * kMinPdf417RowHeight <= heightDots) return layout;
-        if (!lowest || rows * module < lowest->rows * lowest->module) lowest = layout;
+        const std::optional<Pdf417Layout> layout = Pdf417LayoutWith(module, widthDots, codewords);
+        if (!layout) continue;
+        if (heightDots <= 0 || layout->rows * module * kMinPdf417RowHeight <= heightDots) return layout;
+        if (!lowest || layout->rows * module < lowest->rows * lowest->module) lowest = layout;
     }
     return lowest;
 }
@@ -172,24 +183,13 @@ int QrModules(std::size_t bytes) {
     return 0;
 }
 
-// The widest symbol of the given module width on the line (for a turned
-// symbol, whose size has to be known to frame it); {} when none fits.
-std::optional<Pdf417Layout> Pdf417LayoutAtModule(std::size_t bytes, int module, int lineDots) {
-    const int columns = std::min(kPdf417MaxColumns, (lineDots / std::max(1, module) - 69) / 17);
-    if (columns < 1) return std::nullopt;
-    const int rows = std::max(3, (Pdf417Codewords(bytes) + columns - 1) / columns);
-    if (rows > kPdf417MaxRows) return std::nullopt;
-    return Pdf417Layout{module, columns, rows};
-}
-
 std::optional<Pdf417Layout> Pdf417LayoutFor(std::size_t bytes, int widthDots, int heightDots, int lineDots) {
     const int codewords = Pdf417Codewords(bytes);
     if (auto layout = Pdf417LayoutIn(std::min(widthDots, lineDots), heightDots, codewords)) return layout;
     // Narrower than any symbol for the data: the narrowest, if the line holds it.
     for (int columns = 1; columns <= kPdf417MaxColumns; ++columns) {
-        if ((69 + 17 * columns) * kMinModuleDots > lineDots) break;
-        const int rows = std::max(3, (codewords + columns - 1) / columns);
-        if (rows <= kPdf417MaxRows) return Pdf417Layout{kMinModuleDots, columns, rows};
+        if (Pdf417Width(columns) * kMinModuleDots > lineDots) break;
+        if (auto layout = Pdf417LayoutWith(kMinModuleDots, Pdf417Width(columns) * kMinModuleDots, codewords)) return layout;
     }
     return std::nullopt;
 }
@@ -209,7 +209,7 @@ int AppendBarCode(Cmd& pending, int mapMode, const BarCodeRequest& r, int* lengt
 
     int module = static_cast<int>(r.width);
     long symbolWidth = r.width, symbolHeight = r.height;  // the 2-D symbols' own size commands
-    int pdfColumns = 0;
+    std::optional<Pdf417Layout> pdf;  // explicit columns, where the size has to be known
     const int modules = s != nullptr ? ModulesOf(*s, data) : 0;
     const bool moduleGiven = r.width >= 1 && r.width <= kMaxModuleDots;
     const int widthDots = ToDots(mapMode, static_cast<int>(r.width));
@@ -225,13 +225,12 @@ int AppendBarCode(Cmd& pending, int mapMode, const BarCodeRequest& r, int* lengt
         // Module and columns that fill the whole width; the height is then
         // shared out over the rows.
         const int heightDots = r.height > kMaxPdf417RowHeight ? ToDots(mapMode, static_cast<int>(r.height)) : 0;
-        const std::optional<Pdf417Layout> layout = Pdf417LayoutFor(data.size(), widthDots, heightDots, r.lineDots);
-        if (!layout) return OPOS_E_ILLEGAL;
-        module = layout->module;
-        symbolWidth = layout->module;
-        pdfColumns = layout->columns;
+        pdf = Pdf417LayoutFor(data.size(), widthDots, heightDots, r.lineDots);
+        if (!pdf) return OPOS_E_ILLEGAL;
+        module = pdf->module;
+        symbolWidth = pdf->module;
         if (heightDots > 0)
-            symbolHeight = std::clamp(heightDots / (layout->rows * layout->module), kMinPdf417RowHeight, kMaxPdf417RowHeight);
+            symbolHeight = std::clamp(heightDots / (pdf->rows * pdf->module), kMinPdf417RowHeight, kMaxPdf417RowHeight);
     } else if (!moduleGiven && s != nullptr && s->kind != Kind::Pdf417 && s->kind != Kind::QrCode) {
         module = std::clamp(widthDots, kMinModuleDots, kMaxModuleDots);
     }
@@ -242,17 +241,14 @@ int AppendBarCode(Cmd& pending, int mapMode, const BarCodeRequest& r, int* lengt
     const bool sideways = r.rotation == PTR_RP_RIGHT90 || r.rotation == PTR_RP_LEFT90;
     const bool turned = sideways || r.rotation == PTR_RP_ROTATE180;
     const bool sized = turned || lengthDotsOut != nullptr;
-    int rows = 0;
-    if (sized && s != nullptr && s->kind == Kind::Pdf417 && pdfColumns == 0) {
+    if (sized && s != nullptr && s->kind == Kind::Pdf417 && !pdf) {
         const int given = symbolWidth >= kMinModuleDots && symbolWidth <= kMaxModuleDots ? static_cast<int>(symbolWidth) : 3;
-        std::optional<Pdf417Layout> layout = Pdf417LayoutAtModule(data.size(), given, r.lineDots);
-        if (!layout) layout = Pdf417LayoutFor(data.size(), r.lineDots, 0, r.lineDots);
-        if (!layout) return OPOS_E_ILLEGAL;
-        module = layout->module;
-        symbolWidth = layout->module;
-        pdfColumns = layout->columns;
+        pdf = Pdf417LayoutWith(given, r.lineDots, Pdf417Codewords(data.size()));
+        if (!pdf) pdf = Pdf417LayoutFor(data.size(), r.lineDots, 0, r.lineDots);
+        if (!pdf) return OPOS_E_ILLEGAL;
+        module = pdf->module;
+        symbolWidth = pdf->module;
     }
-    if (pdfColumns > 0) rows = std::max(3, (Pdf417Codewords(data.size()) + pdfColumns - 1) / pdfColumns);
     int lengthDots = 0, depthDots = 0;  // across and down the upright symbol, line feed and text included
     if (sized && s != nullptr) {
         const int lineFeed = s->kind == Kind::QrCode ? 0 : kLineFeedDots;
@@ -261,8 +257,8 @@ int AppendBarCode(Cmd& pending, int mapMode, const BarCodeRequest& r, int* lengt
             lengthDots = depthDots = QrModules(data.size()) * qrModule;
         } else if (s->kind == Kind::Pdf417) {
             const int rowHeight = symbolHeight >= kMinPdf417RowHeight && symbolHeight <= kMaxPdf417RowHeight ? static_cast<int>(symbolHeight) : 5;
-            lengthDots = (69 + 17 * pdfColumns) * module;
-            depthDots = rows * rowHeight * module;
+            lengthDots = Pdf417Width(pdf->columns) * module;
+            depthDots = pdf->rows * rowHeight * module;
         } else {
             lengthDots = modules * module;
             depthDots = std::clamp(ToDots(mapMode, static_cast<int>(r.height)), 1, 255) +
@@ -296,13 +292,13 @@ int AppendBarCode(Cmd& pending, int mapMode, const BarCodeRequest& r, int* lengt
             symbol.SetPrintArea(0, 0, r.lineDots, std::min((sideways ? lengthDots : depthDots) + kQuietDots, 0xFFFF));
             symbol.SetPrintDirection(static_cast<int>(r.rotation));
         }
-        if (pdfColumns > 0) symbol.SetPdf417Columns(pdfColumns);
+        if (pdf) symbol.SetPdf417Columns(pdf->columns);
         const int symbolRc = Symbol(symbol, *s, data, symbolHeight, symbolWidth);
         if (symbolRc != OPOS_SUCCESS) return symbolRc;
         if (turned) symbol.PrintPage();
         // The margin and the columns were for this symbol only.
         if (r.alignment >= 0) symbol.SetLeftMargin(0, 0);
-        if (pdfColumns > 0) symbol.SetPdf417Columns(0);
+        if (pdf) symbol.SetPdf417Columns(0);
         return OPOS_SUCCESS;
     });
     if (symbolRc == OPOS_SUCCESS && lengthDotsOut != nullptr) *lengthDotsOut = lengthDots + kQuietDots;
