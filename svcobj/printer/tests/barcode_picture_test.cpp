@@ -11,25 +11,12 @@
 #include "svcobj/foundation/opos_ptr.h"
 #include "svcobj/printer/barcode.h"
 #include "tools/vprinter/render.h"
+#include "tools/vprinter/tests/ink.h"
 
 namespace {
 
-struct Box {
-    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
-};
-
-Box InkOf(const vp::Image& img) {
-    Box b;
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x)
-            if (img.At(x, y)) {
-                b.x0 = std::min(b.x0, x);
-                b.x1 = std::max(b.x1, x);
-                b.y0 = std::min(b.y0, y);
-                b.y1 = std::max(b.y1, y);
-            }
-    return b;
-}
+using vptest::Box;
+using vptest::Ink;
 
 std::string Mixed(std::size_t n) {
     std::string s;
@@ -65,7 +52,7 @@ TEST(BarCodePicture, WholeSizeSymbolsFitWhatWasAsked) {
         ASSERT_EQ(AppendBarCode(bytes, PTR_MM_DOTS, r), OPOS_SUCCESS);
         const vp::Image paper = vp::Render(vp::Bytes(bytes.Data(), bytes.Data() + bytes.Length()), c.paperMm);
         for (const vp::Note& n : paper.notes) ADD_FAILURE() << "the printer noted: " << n.text;
-        const Box ink = InkOf(paper);
+        const Box ink = Ink(paper);
         ASSERT_GE(ink.x1, 0) << "nothing printed";
         const int width = ink.x1 - ink.x0 + 1, height = ink.y1 - ink.y0 + 1;
         EXPECT_LE(width, c.widthDots);
@@ -99,7 +86,7 @@ TEST(BarCodePicture, TurnedSymbolsKeepTheirSize) {
             ASSERT_EQ(AppendBarCode(bytes, PTR_MM_DOTS, r), OPOS_SUCCESS);
             const vp::Image paper = vp::Render(vp::Bytes(bytes.Data(), bytes.Data() + bytes.Length()), 80);
             for (const vp::Note& n : paper.notes) ADD_FAILURE() << "the printer noted: " << n.text;
-            const Box ink = InkOf(paper);
+            const Box ink = Ink(paper);
             ASSERT_GE(ink.x1, 0) << "nothing printed";
             const int across = ink.x1 - ink.x0 + 1, down = ink.y1 - ink.y0 + 1;
             if (rotation == PTR_RP_NORMAL) {

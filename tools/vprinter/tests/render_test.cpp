@@ -10,8 +10,12 @@
 #include <memory>
 #include <string>
 
+#include "tools/vprinter/tests/ink.h"
+
 using vp::Bytes;
 using vp::Image;
+using vptest::Box;
+using vptest::Ink;
 
 namespace {
 
@@ -24,25 +28,6 @@ Bytes S(const std::string& s) { return Bytes(s.begin(), s.end()); }
 Bytes operator+(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
-}
-
-struct Box {
-    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;  // inclusive ink bounds
-    bool empty() const { return x1 < 0; }
-};
-
-Box Ink(const Image& img, int yFrom = 0, int yTo = -1) {
-    Box b;
-    if (yTo < 0) yTo = img.height;
-    for (int y = yFrom; y < yTo; ++y)
-        for (int x = 0; x < img.width; ++x)
-            if (img.At(x, y)) {
-                b.x0 = std::min(b.x0, x);
-                b.x1 = std::max(b.x1, x);
-                b.y0 = std::min(b.y0, y);
-                b.y1 = std::max(b.y1, y);
-            }
-    return b;
 }
 
 int Count(const Image& img) {
