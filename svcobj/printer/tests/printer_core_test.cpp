@@ -143,6 +143,18 @@ TEST(BinaryConversion, ControlCharactersAreNamedInTheTrace) {
     EXPECT_EQ(NameControlCharacters(std::string("a\x00\x1B|\x07\x19\x7F", 7)), "a<NUL><ESC>|<BEl><EN><DEL>");
 }
 
+// Decodes one answer and compares the changes it brings, field by field.
+void ExpectChanges(PrinterStatusDecoder& decoder, const std::string& answer, const std::vector<StatusChange>& expected) {
+    const auto changes = decoder.Decode(answer);
+    ASSERT_EQ(changes.size(), expected.size()) << testing::PrintToString(answer);
+    for (size_t i = 0; i < changes.size(); ++i) {
+        EXPECT_EQ(changes[i].kind, expected[i].kind);
+        EXPECT_EQ(changes[i].value, expected[i].value);
+        EXPECT_EQ(changes[i].statusUpdate, expected[i].statusUpdate);
+        EXPECT_EQ(changes[i].nearEnd, expected[i].nearEnd);
+    }
+}
+
 // One answer after another, each with the changes it must bring.
 TEST(StatusDecoding, EachChangeOnceAndTheFirstAnswerReportsTheState) {
     using K = StatusChange::Kind;
@@ -160,15 +172,7 @@ TEST(StatusDecoding, EachChangeOnceAndTheFirstAnswerReportsTheState) {
         {"\x12\x12", {{K::Drawer, 1, 0}}},   // and the previous one still counts
     };
     PrinterStatusDecoder decoder;
-    for (const Step& step : steps) {
-        const auto changes = decoder.Decode(step.answer);
-        ASSERT_EQ(changes.size(), step.expected.size()) << testing::PrintToString(step.answer);
-        for (size_t i = 0; i < changes.size(); ++i) {
-            EXPECT_EQ(changes[i].kind, step.expected[i].kind);
-            EXPECT_EQ(changes[i].value, step.expected[i].value);
-            EXPECT_EQ(changes[i].statusUpdate, step.expected[i].statusUpdate);
-        }
-    }
+    for (const Step& step : steps) ExpectChanges(decoder, step.answer, step.expected);
     EXPECT_EQ(decoder.Previous()[0], 0x12);
     EXPECT_EQ(decoder.Previous()[3], 0x12);
 }
@@ -202,16 +206,7 @@ TEST(StatusDecoding, NearEndIsOnePaperStateOfThree) {
         {"\x12\x12", {}},  // no sensor byte: not near, as before
     };
     PrinterStatusDecoder decoder;
-    for (const Step& step : steps) {
-        const auto changes = decoder.Decode(step.answer);
-        ASSERT_EQ(changes.size(), step.expected.size()) << testing::PrintToString(step.answer);
-        for (size_t i = 0; i < changes.size(); ++i) {
-            EXPECT_EQ(changes[i].kind, step.expected[i].kind);
-            EXPECT_EQ(changes[i].value, step.expected[i].value);
-            EXPECT_EQ(changes[i].statusUpdate, step.expected[i].statusUpdate);
-            EXPECT_EQ(changes[i].nearEnd, step.expected[i].nearEnd);
-        }
-    }
+    for (const Step& step : steps) ExpectChanges(decoder, step.answer, step.expected);
     PrinterStatusDecoder fresh;
     const auto first = fresh.Decode(low);
     ASSERT_EQ(first.size(), 3u);
