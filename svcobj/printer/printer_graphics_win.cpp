@@ -99,7 +99,7 @@ HRESULT ZevereCOposPrinter::PrintBarCode(long Station, BSTR Data, long Symbology
         const bool sideways = (m_outputMode & kOutputSideways) != 0;
         int lengthDots = 0;
         long rc = AppendBarCode(*m_pCmd, static_cast<int>(MapMode), request, sideways ? &lengthDots : nullptr);
-        if (rc == OPOS_SUCCESS && sideways) NoteDeferredText(m_rotation, (lengthDots + kSidewaysCellDots - 1) / kSidewaysCellDots);
+        if (rc == OPOS_SUCCESS && sideways) NoteDeferredSymbol(m_rotation, lengthDots);
         if (rc == OPOS_E_ILLEGAL) kLog.Warn("Warning: PrintBarCode: no data, or wider than the paper with the narrowest bars");
         if (rc == OPOS_E_FAILURE) Fail("PrintBarCode", "out of memory for the barcode");
         if (rc != OPOS_SUCCESS) return rc;

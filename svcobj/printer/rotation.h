@@ -12,10 +12,14 @@ struct RotationState {
 // Along a sideways line, one character cell of the block's print area.
 constexpr int kSidewaysCellDots = 24;
 
-// Print methods call this for every text they defer while sideways (a
-// barcode counts the cells its length takes).
+// Print methods call this for every text they defer while sideways.
 inline void NoteDeferredText(RotationState& state, int bytes) {
     if (bytes > state.longestText) state.longestText = bytes;
+}
+
+// A symbol deferred while sideways counts as the cells its length takes.
+inline void NoteDeferredSymbol(RotationState& state, int lengthDots) {
+    NoteDeferredText(state, (lengthDots + kSidewaysCellDots - 1) / kSidewaysCellDots);
 }
 
 // Page-mode print direction of a sideways block: right 90 (257), left 90
