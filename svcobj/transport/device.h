@@ -169,6 +169,10 @@ private:
     SOCKET m_socket;
 };
 
+// Connects s, made non-blocking here, to address within ms. A refused
+// connection fails even where the system reports the socket writable.
+bool ConnectWithin(SOCKET s, const sockaddr_in& address, DWORD ms);
+
 class ZV_EXPORT PrinterDevice : public Device {
 public:
     explicit PrinterDevice(const char* name);

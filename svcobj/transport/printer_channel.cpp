@@ -62,26 +62,7 @@ int TestUsbPath(const char* path) {
 bool CanConnect(const sockaddr_in& address) {
     SOCKET test = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (test == INVALID_SOCKET) return false;
-    bool connected = false;
-    u_long nonBlocking = 1;
-    if (ioctlsocket(test, FIONBIO, &nonBlocking) == 0) {
-        if (connect(test, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-            connected = true;
-        } else if (WSAGetLastError() == WSAEWOULDBLOCK) {
-            fd_set writable;
-            fd_set failed;
-            FD_ZERO(&writable);
-            FD_ZERO(&failed);
-            FD_SET(test, &writable);
-            FD_SET(test, &failed);
-            timeval limit = {0, static_cast<long>(kConnectTestMs * 1000)};
-            if (select(0, nullptr, &writable, &failed, &limit) > 0 && FD_ISSET(test, &writable)) {
-                int error = 0;
-                int size = sizeof error;
-                connected = getsockopt(test, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) == 0 && error == 0;
-            }
-        }
-    }
+    const bool connected = ConnectWithin(test, address, kConnectTestMs);
     closesocket(test);
     return connected;
 }

@@ -55,6 +55,16 @@ DWORD Remaining(ULONGLONG end) {
 }
 }  // namespace
 
+bool ConnectWithin(SOCKET s, const sockaddr_in& address, DWORD ms) {
+    u_long nonBlocking = 1;
+    if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0) return false;
+    if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
+    int error = 0;
+    int size = sizeof error;
+    return WSAGetLastError() == WSAEWOULDBLOCK && WaitReady(s, true, ms) &&
+           getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) == 0 && error == 0;
+}
+
 ENetDevice::ENetDevice(const char* name) : Device(name), m_opened(0), m_socket(INVALID_SOCKET) {}
 
 // A copy makes its own connection when it is first used.
@@ -88,15 +98,7 @@ int ENetDevice::open(DWORD connectMs) {
         return NET_CONNECT_FAILED;
     }
     // Non-blocking from here on: every wait goes through WaitReady.
-    u_long nonBlocking = 1;
-    bool connected = ioctlsocket(m_socket, FIONBIO, &nonBlocking) == 0;
-    if (connected && connect(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        int error = 0;
-        int size = sizeof error;
-        connected = WSAGetLastError() == WSAEWOULDBLOCK && WaitReady(m_socket, true, connectMs) &&
-                    getsockopt(m_socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) == 0 &&
-                    error == 0;
-    }
+    const bool connected = ConnectWithin(m_socket, address, connectMs);
     m_opened = 1;
     if (!connected) {
         abort();
